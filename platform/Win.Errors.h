@@ -1,0 +1,36 @@
+#pragma once
+// Translation of host errno values into the Windows error codes and system messages that the
+// program shows, so that "the system's reason" reads as it would on Windows.
+
+#include <string>
+
+namespace win {
+
+inline constexpr unsigned ERROR_FILE_NOT_FOUND = 2;
+inline constexpr unsigned ERROR_PATH_NOT_FOUND = 3;
+inline constexpr unsigned ERROR_ACCESS_DENIED = 5;
+inline constexpr unsigned ERROR_INVALID_HANDLE = 6;
+inline constexpr unsigned ERROR_NOT_ENOUGH_MEMORY = 8;
+inline constexpr unsigned ERROR_SHARING_VIOLATION = 32;
+inline constexpr unsigned ERROR_BAD_NETPATH = 53;
+inline constexpr unsigned ERROR_BROKEN_PIPE = 109;
+inline constexpr unsigned ERROR_DISK_FULL = 112;
+inline constexpr unsigned ERROR_ALREADY_EXISTS = 183;
+inline constexpr unsigned ERROR_FILE_EXISTS = 80;
+inline constexpr unsigned ERROR_DIR_NOT_EMPTY = 145;
+inline constexpr unsigned ERROR_INVALID_NAME = 123;
+inline constexpr unsigned ERROR_BAD_EXE_FORMAT = 193;
+inline constexpr unsigned ERROR_DIRECTORY = 267;
+
+struct SystemError {
+    unsigned code;        // Windows error code
+    std::string message;  // the system's reason, as FormatMessage gives it (no trailing period)
+};
+
+// The Windows error that corresponds to errno value `errnum`.
+SystemError TranslateErrno(int errnum);
+
+// The system message of a Windows error code; unknown codes read "System error N".
+std::string SystemErrorMessage(unsigned code);
+
+}  // namespace win
