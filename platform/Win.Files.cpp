@@ -11,6 +11,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -38,13 +39,53 @@ class Descriptor {
 public:
     explicit Descriptor(int fd) : fd_(fd) {}
     ~Descriptor() { if (fd_ >= 0) ::close(fd_); }
+    Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
+    Descriptor& operator=(Descriptor&&) = delete;
     int get() const { return fd_; }
 
 private:
     int fd_;
 };
+
+// The Windows error of a failed open: a missing folder on the way is "path not found".
+SystemError OpenError(const fs::path& host, int errnum) {
+    std::error_code ec;
+    if (errnum == ENOENT && !fs::is_directory(host.parent_path(), ec))
+        return {ERROR_PATH_NOT_FOUND, SystemErrorMessage(ERROR_PATH_NOT_FOUND)};
+    return TranslateErrno(errnum);
+}
+
+// Opens `host`, raising E (EOSError or a stream error) with `what` and the reason on failure.
+template <typename E = EOSError>
+int OpenOrRaise(const fs::path& host, int flags, const std::string& what) {
+    const int fd = ::open(host.c_str(), flags | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        const SystemError error = OpenError(host, errno);
+        throw E(what + ". " + error.message, error.code);
+    }
+    return fd;
+}
+
+// Takes `lock` (LOCK_SH or LOCK_EX) without waiting; a holder elsewhere is a sharing violation.
+template <typename E = EOSError>
+void LockOrRaise(int fd, int lock, const std::string& what) {
+    if (::flock(fd, lock | LOCK_NB) != 0) {
+        const SystemError error = TranslateErrno(errno);
+        throw E(what + ". " + error.message, error.code);
+    }
+}
+
+// A regular file may be renamed or deleted only when nobody holds it without sharing, as on
+// Windows; the returned descriptor keeps it ours until the caller is done. Folders pass.
+Descriptor HoldForRemoval(const fs::path& host, const std::string& what) {
+    std::error_code ec;
+    if (!fs::is_regular_file(fs::symlink_status(host, ec))) return Descriptor(-1);
+    Descriptor fd(OpenOrRaise(host, O_RDONLY, what));
+    LockOrRaise(fd.get(), LOCK_EX, what);
+    return fd;
+}
 
 void WriteAll(int fd, std::string_view bytes, const std::string& what) {
     while (!bytes.empty()) {
@@ -100,40 +141,48 @@ void WriteAllBytes(const std::string& path, std::string_view bytes) {
     file.Close();
 }
 
-void MoveFile(const std::string& source, const std::string& target) {
-    const std::string what = "Cannot move " + Quoted(source) + " to " + Quoted(target);
-    const fs::path from = ToHostPath(source);
-    const fs::path to = ToHostPath(target);
+namespace {
+
+// Renames `from` to `to` unless `to` exists, with the source held for the rename. False when the
+// two are on different volumes and `from` is a file, which the caller then moves by copying.
+bool RenameUnlessExists(const fs::path& from, const fs::path& to, const std::string& what) {
     std::error_code ec;
-    if (!fs::exists(fs::symlink_status(from, ec))) RaiseCode(what, ERROR_FILE_NOT_FOUND);
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return;
+    const Descriptor held = HoldForRemoval(from, what);
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
     const int error = errno;
-    if (error == EXDEV && fs::is_regular_file(from, ec)) {
-        // Windows MoveFile moves a file (not a folder) to another volume by copying it.
-        CopyFile(source, target, true);
-        DeleteFile(source);
-        return;
-    }
+    if (error == EXDEV && fs::is_regular_file(from, ec)) return false;
     if (error != EINVAL) RaiseErrno(what, error);
     // File systems without RENAME_NOREPLACE: check, then rename.
     if (fs::exists(fs::symlink_status(to, ec))) RaiseCode(what, ERROR_ALREADY_EXISTS);
     if (::rename(from.c_str(), to.c_str()) != 0) RaiseErrno(what, errno);
+    return true;
+}
+
+}  // namespace
+
+void MoveFile(const std::string& source, const std::string& target) {
+    const std::string what = "Cannot move " + Quoted(source) + " to " + Quoted(target);
+    const fs::path from = ToHostPath(source);
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(from, ec))) RaiseCode(what, ERROR_FILE_NOT_FOUND);
+    if (RenameUnlessExists(from, ToHostPath(target), what)) return;
+    // Windows MoveFile moves a file (not a folder) to another volume by copying it.
+    CopyFile(source, target, true);
+    DeleteFile(source);
 }
 
 void CopyFile(const std::string& source, const std::string& target, bool failIfExists) {
     const std::string what = "Cannot copy " + Quoted(source) + " to " + Quoted(target);
-    const Descriptor in(::open(ToHostPath(source).c_str(), O_RDONLY | O_CLOEXEC));
-    if (in.get() < 0) RaiseErrno(what, errno);
+    std::error_code ec;
     // A file held without sharing is neither read nor replaced (ERROR_SHARING_VIOLATION), and
     // the target is truncated only once it is ours.
-    if (::flock(in.get(), LOCK_SH | LOCK_NB) != 0) RaiseErrno(what, errno);
-    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (failIfExists ? O_EXCL : 0);
-    const Descriptor out(::open(ToHostPath(target).c_str(), flags, 0666));
-    if (out.get() < 0) {
-        if (errno == EEXIST) RaiseCode(what, ERROR_FILE_EXISTS);  // what Windows CopyFile reports
-        RaiseErrno(what, errno);
-    }
-    if (::flock(out.get(), LOCK_EX | LOCK_NB) != 0 || ::ftruncate(out.get(), 0) != 0) RaiseErrno(what, errno);
+    const Descriptor in(OpenOrRaise(ToHostPath(source), O_RDONLY, what));
+    LockOrRaise(in.get(), LOCK_SH, what);
+    const fs::path to = ToHostPath(target);
+    if (failIfExists && fs::exists(fs::symlink_status(to, ec))) RaiseCode(what, ERROR_FILE_EXISTS);
+    const Descriptor out(OpenOrRaise(to, O_WRONLY | O_CREAT | (failIfExists ? O_EXCL : 0), what));
+    LockOrRaise(out.get(), LOCK_EX, what);
+    if (::ftruncate(out.get(), 0) != 0) RaiseErrno(what, errno);
     char buffer[1 << 16];
     for (;;) {
         const ssize_t got = ::read(in.get(), buffer, sizeof buffer);
@@ -148,8 +197,10 @@ void CopyFile(const std::string& source, const std::string& target, bool failIfE
 }
 
 void DeleteFile(const std::string& path) {
+    const std::string what = "Cannot delete " + Quoted(path);
     const fs::path host = ToHostPath(path);
-    if (::unlink(host.c_str()) != 0) RaiseErrno("Cannot delete " + Quoted(path), errno);
+    const Descriptor held = HoldForRemoval(host, what);
+    if (::unlink(host.c_str()) != 0) RaiseErrno(what, errno);
 }
 
 void DeleteTree(const std::string& path) {
@@ -159,7 +210,7 @@ void DeleteTree(const std::string& path) {
 }
 
 ExclusiveFile::ExclusiveFile(const std::string& path, Mode mode) : path_(path) {
-    int flags = O_CLOEXEC;
+    int flags = 0;
     std::string what;
     switch (mode) {
     case Mode::Append: flags |= O_WRONLY | O_CREAT | O_APPEND; what = "Cannot open file "; break;
@@ -168,22 +219,14 @@ ExclusiveFile::ExclusiveFile(const std::string& path, Mode mode) : path_(path) {
     }
     what += Quoted(path);
     const fs::path host = ToHostPath(path);
-    fd_ = ::open(host.c_str(), flags, 0666);
-    if (fd_ < 0) {
-        const int error = errno;
-        SystemError translated = TranslateErrno(error);
-        std::error_code ec;
-        if (error == ENOENT && !fs::is_directory(host.parent_path(), ec))
-            translated = {ERROR_PATH_NOT_FOUND, SystemErrorMessage(ERROR_PATH_NOT_FOUND)};
-        if (mode == Mode::CreateOrTruncate) throw EFCreateError(what + ". " + translated.message, translated.code);
-        throw EFOpenError(what + ". " + translated.message, translated.code);
-    }
-    if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-        const int error = errno;
+    if (mode == Mode::CreateOrTruncate) fd_ = OpenOrRaise<EFCreateError>(host, flags, what);
+    else fd_ = OpenOrRaise<EFOpenError>(host, flags, what);
+    try {
+        LockOrRaise<EFOpenError>(fd_, LOCK_EX, what);
+    } catch (...) {
         ::close(fd_);
         fd_ = -1;
-        const SystemError translated = TranslateErrno(error);
-        throw EFOpenError(what + ". " + translated.message, translated.code);
+        throw;
     }
     // Truncate only once the file is ours, so a held file is never emptied behind its holder.
     if (mode == Mode::CreateOrTruncate && ::ftruncate(fd_, 0) != 0) {
