@@ -1,0 +1,60 @@
+#pragma once
+// The only place that talks to Firebird's backup tool: finds gbak.exe of the installed server,
+// builds the backup or restore command line, runs it hidden with its output and errors going
+// through a pipe, hands every piece of output to the callback as it is read, and turns every
+// failure into an Exception with a Portuguese message.
+//
+// One object per operation, on the user-interface thread: the run lets pending window messages
+// be processed after every read, so the caller must keep the operator from starting other work.
+
+#include "platform/Rtl.Object.h"
+#include "platform/Win.Registry.h"
+
+#include <functional>
+#include <string>
+
+// A piece of text and whether it is an error line.
+using TGBakCallback = std::function<void(const std::string& ATexto, bool AErro)>;
+
+class TGBakService : public TObject {
+public:
+    TGBakService() = default;
+
+    bool Verbose() const { return FVerbose; }
+    void SetVerbose(bool AValue) { FVerbose = AValue; }
+    bool UseZip() const { return FUseZip; }
+    void SetUseZip(bool AValue) { FUseZip = AValue; }
+
+    // Backs up database AOrigem into backup file ADestino.
+    void Backup(const std::string& AOrigem, const std::string& ADestino, const TGBakCallback& ACallback = {});
+    // Restores backup file ADestino into a new database AOrigem.
+    void Restore(const std::string& AOrigem, const std::string& ADestino, const TGBakCallback& ACallback = {});
+
+    // The command lines that run, for a tool path, worker count and installed major version.
+    std::string ComandoBackup(const std::string& AGbak, int AWorkers, int AVersao, const std::string& AOrigem,
+                              const std::string& ADestino) const;
+    static std::string ComandoRestore(const std::string& AGbak, int AWorkers, const std::string& AOrigem,
+                                      const std::string& ADestino);
+
+    // The worker count for a number of physical cores: half of them, between 1 and 6.
+    static int WorkersParaNucleos(int ANucleos);
+
+    // The default instance folder (32-bit view first, then 64-bit) and its major version.
+    static std::string InstanciaPadrao();
+    static int VersaoDaInstancia(const std::string& APasta);
+
+    // The command line as it may be shown: the administrator password masked.
+    static std::string OcultarSenha(const std::string& AComando);
+
+private:
+    static std::string LerInstanciaPadrao(win::REGSAM AAcesso);
+    static int GetVersaoInstalada();
+    static std::string GetCaminhoGbak();
+    static int GetWorkersParalelos();
+    static void ExecutarComando(const std::string& AComando, const TGBakCallback& ACallback);
+    static void ExecutarProtegido(const std::string& AComando, const TGBakCallback& ACallback,
+                                  const std::string& AOperacao);
+
+    bool FVerbose = true;
+    bool FUseZip = false;
+};
