@@ -38,6 +38,12 @@ private:
     unsigned errorCode_;
 };
 
+// An input/output failure of the runtime library (for example no unique temporary name).
+class EInOutError : public EOSError {
+public:
+    using EOSError::EOSError;
+};
+
 // A file that could not be created or opened as a stream.
 class EFCreateError : public EOSError {
 public:

@@ -1,0 +1,175 @@
+// Starting programs and the elevated-run protocol, with our command processor (cmd.exe, as
+// built) in the scratch machine's C:\windows\system32 and small script programs in C:\bin.
+
+#include "framework/Padrao.Utils.ProcessExecute.h"
+
+#include "platform/Rtl.Exceptions.h"
+#include "platform/Win.Files.h"
+#include "platform/Win.Messages.h"
+#include "platform/Win.Paths.h"
+#include "platform/Win.Prefix.h"
+#include "support/ScopedEnv.h"
+#include "support/ScratchPrefix.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class ProcessExecuteTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        win::CreatePrefix();
+        fs::copy_file(RR_CMD_EXE, win::ToHostPath("C:\\windows\\system32\\cmd.exe"));
+        TProcessExecute::EsperaElevada() = {300, 10};
+        pastaTemp_ = win::ToHostPath(win::GetTempPath());
+    }
+    void TearDown() override { TProcessExecute::EsperaElevada() = {}; }
+
+    // A program of the scratch machine: a shell script named `name` with `body`.
+    static std::string Programa(const std::string& name, const std::string& body) {
+        const std::string windows = "C:\\bin\\" + name;
+        const fs::path host = win::ToHostPath(windows);
+        fs::create_directories(host.parent_path());
+        std::ofstream(host) << "#!/bin/sh\n" << body << "\n";
+        fs::permissions(host, fs::perms::owner_all);
+        return windows;
+    }
+
+    // The files left in the temporary folder besides the three placeholders of each call.
+    std::vector<std::string> Restos() const {
+        std::vector<std::string> restos;
+        for (const auto& entry : fs::directory_iterator(pastaTemp_))
+            if (entry.path().extension() != ".tmp") restos.push_back(entry.path().filename().string());
+        return restos;
+    }
+
+    testing_support::ScratchPrefix prefix_;
+    fs::path pastaTemp_;
+};
+
+const char* const kEco = "for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done; echo erro >&2; exit ${CODIGO:-0}";
+
+TEST(ProcessExecuteBatch, FourLinesWithPercentSignsDoubled) {
+    EXPECT_EQ(TProcessExecute::ConteudoBatch("C:\\100%\\p.exe", "a %PATH% 5%", "C:\\t\\o.txt", "C:\\t\\s.status"),
+              "@echo off\r\n"
+              "\"C:\\100%%\\p.exe\" a %%PATH%% 5%% > \"C:\\t\\o.txt\" 2>&1\r\n"
+              "set LAST_ERROR=%ERRORLEVEL%\r\n"
+              "echo %LAST_ERROR% > \"C:\\t\\s.status\"\r\n");
+    EXPECT_EQ(TProcessExecute::ConteudoBatch("p", "", "o", "s"),
+              "@echo off\r\n\"p\"  > \"o\" 2>&1\r\nset LAST_ERROR=%ERRORLEVEL%\r\necho %LAST_ERROR% > \"s\"\r\n");
+}
+
+TEST_F(ProcessExecuteTest, StatusFileReading) {
+    const std::pair<const char*, std::uint32_t> casos[] = {
+        {"0 \r\n", 0}, {"3 \r\n", 3}, {"", 1}, {"\r\n", 1}, {"x\r\n", 1}, {" 9009\r\n7\r\n", 9009}, {"-1\r\n", 1},
+    };
+    for (const auto& [conteudo, codigo] : casos) {
+        win::WriteAllBytes("C:\\s.status", conteudo);
+        EXPECT_EQ(TProcessExecute::StatusDoArquivo("C:\\s.status"), codigo) << conteudo;
+    }
+}
+
+TEST_F(ProcessExecuteTest, ElevatedRunCapturesOutputAndExitCode) {
+    const std::string eco = Programa("eco.exe", kEco);
+    std::string saida = "anterior";
+    EXPECT_EQ(TProcessExecute::ExecuteAsAdminWithOutput(eco, "a \"b c\" 50% %PATH% %%", saida), 0u);
+    EXPECT_EQ(saida, "[a]\r\n[b c]\r\n[50%]\r\n[%PATH%]\r\n[%%]\r\nerro\r\n");
+    EXPECT_EQ(Restos(), std::vector<std::string>{});  // batch, output and status deleted
+
+    const testing_support::ScopedEnv codigo("CODIGO", "3");
+    EXPECT_EQ(TProcessExecute::ExecuteAsAdminWithOutput(eco, "", saida), 3u);
+    EXPECT_EQ(saida, "erro\r\n");
+}
+
+TEST_F(ProcessExecuteTest, AnUnknownProgramGives9009) {
+    std::string saida;
+    EXPECT_EQ(TProcessExecute::ExecuteAsAdminWithOutput("naoexiste", "x", saida), 9009u);
+    EXPECT_NE(saida.find("'naoexiste' is not recognized as an internal or external command"), std::string::npos)
+        << saida;
+}
+
+TEST_F(ProcessExecuteTest, MarkersInTheOutputGive9009WhateverTheStatus) {
+    const std::string diz = Programa("diz.exe", "echo \"$1\"");
+    const char* marcas[] = {"x não foi reconhecido como um comando", "is not recognized as", "não foi encontrado",
+                            "cannot find"};
+    for (const char* marca : marcas) {
+        std::string saida;
+        EXPECT_EQ(TProcessExecute::ExecuteAsAdminWithOutput(diz, std::string("\"") + marca + "\"", saida), 9009u)
+            << marca;
+    }
+    std::string saida;
+    EXPECT_EQ(TProcessExecute::ExecuteAsAdminWithOutput(diz, "\"Cannot Find\"", saida), 0u);  // case-sensitive
+}
+
+TEST_F(ProcessExecuteTest, NoAnswerGivesOneAndNoOutput) {
+    fs::remove(win::ToHostPath("C:\\windows\\system32\\cmd.exe"));
+    const testing_support::ScopedEnv path("PATH", "/nonexistent");  // no command processor anywhere
+    TProcessExecute::EsperaElevada() = {3, 10};
+    int rodadas = 0;
+    const auto hook = win::SetProcessMessagesHook([&] { ++rodadas; });
+    std::string saida = "anterior";
+    const std::uint32_t resultado = TProcessExecute::ExecuteAsAdminWithOutput(Programa("p.exe", "exit 0"), "", saida);
+    win::SetProcessMessagesHook(hook);
+    EXPECT_EQ(resultado, 1u);
+    EXPECT_EQ(saida, "");
+    EXPECT_EQ(rodadas, 3);
+    EXPECT_EQ(Restos(), std::vector<std::string>{});
+}
+
+TEST_F(ProcessExecuteTest, FirewallRulesNeedOkAndThePort) {
+    Programa("netsh.exe", "[ \"$3\" = add ] && echo \"${NETSH_ADD:-Ok.}\" || printf 'Rule Name: db\\nLocalPort: 3050\\n'");
+    Programa("findstr.exe", "grep -F \"$1\"");
+    const testing_support::ScopedEnv path("PATH", win::ToHostPath("C:\\bin").string() + ":" + std::getenv("PATH"));
+    std::string saida;
+    EXPECT_EQ(TProcessExecute::LiberarPortaFirewall("Firebird", "3050", saida), 0u);
+    EXPECT_EQ(saida, "Ok.\r\n");
+    {
+        const testing_support::ScopedEnv localizado("NETSH_ADD", "Regra incluída.");
+        EXPECT_EQ(TProcessExecute::LiberarPortaFirewall("Firebird", "3050", saida), 1u);
+    }
+    EXPECT_EQ(TProcessExecute::PortaEstaLiberada("3050", saida), 0u);
+    EXPECT_EQ(saida, "LocalPort: 3050\r\n");
+    EXPECT_EQ(TProcessExecute::PortaEstaLiberada("3051", saida), 1u);
+}
+
+TEST_F(ProcessExecuteTest, ExecuteAndWaitReturnsTheExitCodeAndRaisesWhenNothingStarts) {
+    const std::string programa = Programa("sai.exe", "exit $1");
+    EXPECT_EQ(TProcessExecute::ExecuteAndWait(programa, "7"), 7u);
+    int rodadas = 0;
+    const auto hook = win::SetProcessMessagesHook([&] { ++rodadas; });
+    EXPECT_EQ(TProcessExecute::ExecuteAndWait(Programa("lento.exe", "sleep 0.2; exit 4"), "", 0, true), 4u);
+    win::SetProcessMessagesHook(hook);
+    EXPECT_GT(rodadas, 10);
+    try {
+        TProcessExecute::ExecuteAndWait("C:\\bin\\naoexiste.exe", "");
+        FAIL() << "no exception";
+    } catch (const Exception& e) {
+        EXPECT_STREQ(e.what(),
+                     "Não foi possível executar o programa \"C:\\bin\\naoexiste.exe\": The system cannot find the file "
+                     "specified.");
+    }
+}
+
+TEST_F(ProcessExecuteTest, ShellExecuteAndExecuteReportWhetherTheProgramStarted) {
+    const std::string marca = "C:\\marca.txt";
+    const std::string programa = Programa("toca.exe", "touch \"$1\"");
+    const std::string destino = win::ToHostPath(marca).string();
+    EXPECT_TRUE(TProcessExecute::ShellExecute(programa, "open", "\"" + destino + "\""));
+    EXPECT_TRUE(TProcessExecute::Execute(programa, "\"" + destino + "2\""));
+    // Neither waits: the marks appear once the two children have run.
+    for (int espera = 0; espera < 500 && !(fs::exists(destino) && fs::exists(destino + "2")); ++espera)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(fs::exists(destino));
+    EXPECT_TRUE(fs::exists(destino + "2"));
+    EXPECT_FALSE(TProcessExecute::ShellExecute("C:\\bin\\naoexiste.exe", "runas"));
+    EXPECT_FALSE(TProcessExecute::Execute("C:\\bin\\naoexiste.exe", ""));
+}
+
+}  // namespace

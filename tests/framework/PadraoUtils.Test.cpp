@@ -1,0 +1,345 @@
+#include "framework/Padrao.Utils.h"
+
+#include "platform/Win.Environment.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) previous_ = old;
+        if (value != nullptr) ::setenv(name, value, 1);
+        else ::unsetenv(name);
+    }
+    ~ScopedVariable() {
+        if (previous_) ::setenv(name_.c_str(), previous_->c_str(), 1);
+        else ::unsetenv(name_.c_str());
+    }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    std::string name_;
+    std::optional<std::string> previous_;
+};
+
+// A TCP socket bound to a free port of 127.0.0.1; listening only when asked, so that a socket
+// that does not listen gives a port whose connections are refused.
+class LocalPort {
+public:
+    explicit LocalPort(bool listening) : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
+            (listening && ::listen(fd_, 8) != 0))
+            throw std::runtime_error("cannot open a local port");
+        port_ = ntohs(address.sin_port);
+    }
+    ~LocalPort() { ::close(fd_); }
+    LocalPort(const LocalPort&) = delete;
+    LocalPort& operator=(const LocalPort&) = delete;
+
+    int fd() const { return fd_; }
+    std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+
+private:
+    int fd_;
+    std::uint16_t port_ = 0;
+};
+
+// A tiny HTTP server on 127.0.0.1 that answers every request "404 Not Found" (any answer shows
+// the site is reachable) and counts the requests.
+class LocalHttpServer {
+public:
+    LocalHttpServer() : port_(true), thread_([this] { Serve(); }) {}
+    ~LocalHttpServer() {
+        stop_ = true;
+        thread_.join();
+    }
+    std::string Url() const { return port_.Url(); }
+    int Requests() const { return requests_; }
+
+private:
+    void Serve() {
+        while (!stop_) {
+            pollfd waiting{port_.fd(), POLLIN, 0};
+            if (::poll(&waiting, 1, 50) <= 0) continue;
+            const int client = ::accept(port_.fd(), nullptr, nullptr);
+            if (client < 0) continue;
+            std::string request;
+            char buffer[1024];
+            while (request.find("\r\n\r\n") == std::string::npos) {
+                const ssize_t received = ::recv(client, buffer, sizeof buffer, 0);
+                if (received <= 0) break;
+                request.append(buffer, static_cast<std::size_t>(received));
+            }
+            ++requests_;
+            const std::string answer = "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+            (void)::send(client, answer.data(), answer.size(), MSG_NOSIGNAL);
+            ::close(client);
+        }
+    }
+
+    LocalPort port_;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> requests_{0};
+    std::thread thread_;
+};
+
+// Whether this process may send ICMP echo requests: a datagram ICMP socket when its group is in
+// net.ipv4.ping_group_range, or a raw one as root.
+bool MachineAllowsPing() {
+    if (::geteuid() == 0) return true;
+    std::ifstream range("/proc/sys/net/ipv4/ping_group_range");
+    long low = 1, high = 0;
+    range >> low >> high;
+    const long group = static_cast<long>(::getegid());
+    return low <= group && group <= high;
+}
+
+// No proxy from the environment may stand between the URL check and the local servers.
+struct NoProxy {
+    ScopedVariable http{"http_proxy", nullptr}, https{"https_proxy", nullptr}, all{"all_proxy", nullptr},
+        httpUpper{"HTTP_PROXY", nullptr}, httpsUpper{"HTTPS_PROXY", nullptr}, allUpper{"ALL_PROXY", nullptr};
+};
+
+// TEST-NET-3 (RFC 5737): never assigned, so no echo reply comes back.
+constexpr const char* Blackhole = "203.0.113.1";
+
+}  // namespace
+
+TEST(PadraoUtils, ListaEmailsValida) {
+    const struct {
+        const char* text;
+        bool valid;
+    } cases[] = {
+        // Blank texts.
+        {"", false},
+        {" \t\r\n", false},
+        // One address.
+        {"ana@example.com", true},
+        {"Ana.Silva+x%y_z-w@Mail.Example.COM.BR", true},
+        {"ana@example.c", false},   // last label of one letter
+        {"ana@example", false},     // no dot in the domain
+        {"ana.example.com", false}, // no @
+        {"ana@@example.com", false},
+        {"ana@exam_ple.com", false},
+        {"josé@example.com", false},
+        {" ana@example.com", false}, // blanks are matched, not trimmed
+        {"ana@example.com\n", true}, // "$" matches before a final line break
+        // Lists.
+        {"ana@example.com;bob@example.org", true},
+        {"ana@example.com;", false},          // empty last item
+        {";ana@example.com", false},
+        {"ana@example.com;;bob@example.org", false},
+        {"ana@example.com; bob@example.org", false},
+        {"ana@example.com;  ", false},
+        {"ana@example.com;bob@example", false},
+        {"ana@example.com,bob@example.org", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(ListaEmailsValida(c.text), c.valid);
+    }
+}
+
+TEST(PadraoUtils, MontarLinhaComando) {
+    const struct {
+        const char* path;
+        const char* params;
+        const char* line;
+    } cases[] = {
+        {"C:\\Program Files\\App\\app.exe", "", "C:\\Program Files\\App\\app.exe"},
+        {"C:\\Program Files\\App\\app.exe", " \t\r\n", "C:\\Program Files\\App\\app.exe"},
+        {"app.exe", "-a  \"b c\" ", "\"app.exe\" -a  \"b c\" "},
+        {"C:\\Program Files\\App\\app.exe", " /x", "\"C:\\Program Files\\App\\app.exe\"  /x"},
+        {"\"C:\\a.exe\"", "", "\"C:\\a.exe\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + " | " + c.params);
+        EXPECT_EQ(MontarLinhaComando(c.path, c.params), c.line);
+    }
+}
+
+TEST(PadraoUtils, GetDiretorioAplicacaoIsTheProgramFolderWithSeparator) {
+    const std::filesystem::path folder = std::filesystem::read_symlink("/proc/self/exe").parent_path();
+    std::string expected = "Z:" + folder.string();
+    for (char& c : expected)
+        if (c == '/') c = '\\';
+    EXPECT_EQ(GetDiretorioAplicacao(), expected + "\\");
+}
+
+TEST(PadraoUtils, EhProgramadorWantsAFileNotAFolder) {
+    const std::filesystem::path marker =
+        std::filesystem::read_symlink("/proc/self/exe").parent_path() / "Eh.Programador";
+    std::filesystem::remove_all(marker);
+    EXPECT_FALSE(EhProgramador());
+
+    std::ofstream(marker).close();  // empty
+    EXPECT_TRUE(EhProgramador());
+    std::filesystem::remove(marker);
+
+    std::filesystem::create_directory(marker);
+    EXPECT_FALSE(EhProgramador());
+    std::filesystem::remove(marker);
+}
+
+TEST(PadraoUtils, GetNomeComputadorIsTheComputerName) {
+    const std::string name = GetNomeComputador();
+    EXPECT_EQ(name, win::ComputerName());
+    EXPECT_FALSE(name.empty());
+    EXPECT_LE(name.size(), 15u);
+}
+
+TEST(PadraoUtils, GetIPLocal) {
+    const auto dotted = [](const std::string& text) {
+        in_addr address{};
+        return ::inet_pton(AF_INET, text.c_str(), &address) == 1;
+    };
+    // The route to a resolver on this machine starts at the loopback address.
+    {
+        ScopedVariable resolvers("RR_INTERNET_CHECK_RESOLVERS", "127.0.0.1");
+        EXPECT_EQ(GetIPLocal(), "127.0.0.1");
+    }
+    // Without a route (the resolver is no address) the interfaces answer: the first up one that
+    // is not loopback, else loopback.
+    {
+        ScopedVariable resolvers("RR_INTERNET_CHECK_RESOLVERS", "not-an-address");
+        std::vector<std::string> others;
+        bool loopback = false;
+        ifaddrs* list = nullptr;
+        ASSERT_EQ(::getifaddrs(&list), 0);
+        for (const ifaddrs* entry = list; entry != nullptr; entry = entry->ifa_next) {
+            if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_INET || !(entry->ifa_flags & IFF_UP))
+                continue;
+            char text[INET_ADDRSTRLEN] = {};
+            ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(entry->ifa_addr)->sin_addr, text, sizeof text);
+            if (entry->ifa_flags & IFF_LOOPBACK) loopback = true;
+            else others.emplace_back(text);
+        }
+        ::freeifaddrs(list);
+        const std::string address = GetIPLocal();
+        if (!others.empty()) EXPECT_EQ(address, others.front());
+        else EXPECT_EQ(address, loopback ? "127.0.0.1" : "");
+    }
+    // The default resolver: a dotted address, or empty.
+    const std::string address = GetIPLocal();
+    EXPECT_TRUE(address.empty() || dotted(address)) << address;
+}
+
+TEST(PadraoUtils, EhWindows8OuSuperior) {
+    const struct {
+        const char* version;
+        bool eight;
+    } cases[] = {
+        {nullptr, true},  // this machine presents Windows 10.0
+        {"6.1", false}, {"6.1.7601", false}, {"5.2", false}, {"6.2", true},
+        {"6.3.9600", true}, {"7.0", true}, {"10.0.22631", true},
+        {"garbage", true}, {"6", true},  // malformed: the machine's own version
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.version ? c.version : "(unset)");
+        ScopedVariable version("RR_WINDOWS_VERSION", c.version);
+        EXPECT_EQ(EhWindows8OuSuperior(), c.eight);
+    }
+}
+
+TEST(PadraoUtils, PingHost) {
+    const bool allowed = MachineAllowsPing();
+    EXPECT_EQ(PingHost("127.0.0.1", 1000), allowed);
+    EXPECT_EQ(PingHost("localhost", 1000), allowed);
+    EXPECT_FALSE(PingHost("", 1000));
+    EXPECT_FALSE(PingHost("no-such-host.invalid", 1000));
+
+    const auto start = Clock::now();
+    EXPECT_FALSE(PingHost(Blackhole, 300));
+    EXPECT_LT(Clock::now() - start, 300ms + 700ms);
+}
+
+TEST(PadraoUtils, VerificarInternetPorURL) {
+    NoProxy noProxy;
+    LocalHttpServer first, second;
+    LocalPort closed(false);
+    {
+        // True at the first answer: the second site is not asked.
+        ScopedVariable urls("RR_INTERNET_CHECK_URLS", (first.Url() + ";" + second.Url()).c_str());
+        EXPECT_TRUE(VerificarInternetPorURL());
+        EXPECT_EQ(first.Requests(), 1);
+        EXPECT_EQ(second.Requests(), 0);
+    }
+    {
+        ScopedVariable urls("RR_INTERNET_CHECK_URLS", (closed.Url() + ";" + second.Url()).c_str());
+        EXPECT_TRUE(VerificarInternetPorURL());
+        EXPECT_EQ(second.Requests(), 1);
+    }
+    {
+        ScopedVariable urls("RR_INTERNET_CHECK_URLS", (closed.Url() + ";" + closed.Url()).c_str());
+        EXPECT_FALSE(VerificarInternetPorURL());
+    }
+}
+
+TEST(PadraoUtils, VerificarInternetPorPing) {
+    const bool allowed = MachineAllowsPing();
+    {
+        ScopedVariable resolvers("RR_INTERNET_CHECK_RESOLVERS", (std::string(Blackhole) + ";127.0.0.1").c_str());
+        EXPECT_EQ(VerificarInternetPorPing(), allowed);
+    }
+    {
+        // 1200 ms for the first resolver, 1800 ms for the second.
+        ScopedVariable resolvers("RR_INTERNET_CHECK_RESOLVERS", (std::string(Blackhole) + ";" + Blackhole).c_str());
+        const auto start = Clock::now();
+        EXPECT_FALSE(VerificarInternetPorPing());
+        EXPECT_LT(Clock::now() - start, 3000ms + 700ms);
+    }
+}
+
+TEST(PadraoUtils, TemConexaoInternetChoosesTheMethodByVersion) {
+    NoProxy noProxy;
+    LocalHttpServer server;
+    LocalPort closed(false);
+    // URLs answer, resolvers do not: only the URL method says true.
+    {
+        ScopedVariable urls("RR_INTERNET_CHECK_URLS", server.Url().c_str());
+        ScopedVariable resolvers("RR_INTERNET_CHECK_RESOLVERS", "no-such-host.invalid;no-such-host.invalid");
+        ScopedVariable windows10("RR_WINDOWS_VERSION", "10.0");
+        EXPECT_TRUE(TemConexaoInternet());
+        ScopedVariable windows7("RR_WINDOWS_VERSION", "6.1");
+        EXPECT_FALSE(TemConexaoInternet());
+    }
+    // Resolvers answer, URLs do not: only the ping method says true (when pinging is allowed).
+    {
+        ScopedVariable urls("RR_INTERNET_CHECK_URLS", closed.Url().c_str());
+        ScopedVariable resolvers("RR_INTERNET_CHECK_RESOLVERS", "127.0.0.1");
+        ScopedVariable windows8("RR_WINDOWS_VERSION", "6.2");
+        EXPECT_FALSE(TemConexaoInternet());
+        ScopedVariable windows7("RR_WINDOWS_VERSION", "6.1");
+        EXPECT_EQ(TemConexaoInternet(), MachineAllowsPing());
+    }
+}
