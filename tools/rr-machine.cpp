@@ -2,11 +2,14 @@
 // (or the default, $HOME/.rirorizarazuvaza), for fixtures, tools, the demo and people.
 // Usage errors print the usage to stderr and exit 2; other failures print the reason and exit 1.
 
+#include "platform/Win.Files.h"
+#include "platform/Win.Module.h"
 #include "platform/Win.Paths.h"
 #include "platform/Win.Prefix.h"
 #include "platform/Win.Registry.h"
 
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <string_view>
@@ -16,7 +19,8 @@ namespace {
 
 constexpr const char* kUsage =
     "usage:\n"
-    "  rr-machine create                              create or complete the prefix\n"
+    "  rr-machine create                              create or complete the prefix, with the\n"
+    "                                                 command processor (cmd.exe) built beside this tool\n"
     "  rr-machine reg set [--32|--64] KEY NAME VALUE  set a string value under HKEY_LOCAL_MACHINE\n"
     "  rr-machine reg get [--32|--64] KEY NAME        print a value; exit 1 if it is missing\n"
     "  rr-machine reg delete [--32|--64] KEY [NAME]   delete a value, or the key with its subkeys\n"
@@ -123,6 +127,18 @@ int Path(const std::vector<std::string>& args) {
     return 0;
 }
 
+// The machine's command processor is the cmd.exe built beside this tool; a fresh copy goes to
+// C:\windows\system32 so that the prefix does not depend on the build folder.
+void InstallCommandProcessor() {
+    const std::string built = win::GetModuleFolder() + "\\cmd.exe";
+    if (!win::FileExists(built)) throw Failure{"the command processor " + built + " is missing; build it first"};
+    win::CopyFile(built, "C:\\windows\\system32\\cmd.exe", false);
+    std::filesystem::permissions(win::ToHostPath("C:\\windows\\system32\\cmd.exe"),
+                                 std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                     std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                                     std::filesystem::perms::others_exec);
+}
+
 int Run(const std::vector<std::string>& args) {
     if (args.empty()) throw UsageError{"a command is needed"};
     const std::string& command = args[0];
@@ -134,6 +150,7 @@ int Run(const std::vector<std::string>& args) {
     if (command == "create") {
         if (!rest.empty()) throw UsageError{"create takes no arguments"};
         win::CreatePrefix();
+        InstallCommandProcessor();
         std::cout << win::PrefixFolder().string() << "\n";
         return 0;
     }

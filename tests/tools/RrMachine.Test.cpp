@@ -120,6 +120,8 @@ TEST_F(RrMachine, SessionCreatesSetsGetsAndDeletes) {
         }
     }
     EXPECT_TRUE(fs::is_directory(prefix_.DriveC() / "windows" / "system32"));
+    EXPECT_EQ(fs::file_size(prefix_.DriveC() / "windows" / "system32" / "cmd.exe"),
+              fs::file_size(fs::path(RR_MACHINE_EXE).parent_path() / "cmd.exe"));
     EXPECT_EQ(ReadText(prefix_.Root() / "system.reg"),
               "Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\Tovra]\n\n");
 }
