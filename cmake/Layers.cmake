@@ -1,10 +1,22 @@
-# rr_layer(NAME FOLDER [LIBS ...] [EXCLUDE file ...]): a static library from every .cpp of FOLDER
-# (not recursive) but the excluded ones.
+# rr_layer(NAME FOLDER [LIBS ...] [EXCLUDE pattern ...] [ONLY pattern ...]): a static library from
+# every .cpp of FOLDER (not recursive) but the excluded ones. Patterns are file names or globs
+# relative to FOLDER ("main.cpp", "Qt.*.cpp"); ONLY keeps just the files that match them.
 function(rr_layer name folder)
-  cmake_parse_arguments(ARG "" "" "LIBS;EXCLUDE" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS "${folder}/*.cpp")
-  foreach(excluded ${ARG_EXCLUDE})
-    list(REMOVE_ITEM sources "${folder}/${excluded}")
+  cmake_parse_arguments(ARG "" "" "LIBS;EXCLUDE;ONLY" ${ARGN})
+  if(ARG_ONLY)
+    set(sources "")
+    foreach(pattern ${ARG_ONLY})
+      file(GLOB matched CONFIGURE_DEPENDS "${folder}/${pattern}")
+      list(APPEND sources ${matched})
+    endforeach()
+  else()
+    file(GLOB sources CONFIGURE_DEPENDS "${folder}/*.cpp")
+  endif()
+  foreach(pattern ${ARG_EXCLUDE})
+    file(GLOB excluded CONFIGURE_DEPENDS "${folder}/${pattern}")
+    if(excluded)
+      list(REMOVE_ITEM sources ${excluded})
+    endif()
   endforeach()
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
@@ -19,10 +31,12 @@ function(rr_link_layers target scope)
   endforeach()
 endfunction()
 
-# rr_tests(FOLDER LIBS ...): one GoogleTest executable per *.Test.cpp of FOLDER, registered with CTest.
-# Files in FOLDER/fixtures are shared by the tests of that folder.
+# rr_tests(FOLDER LIBS ... [OWN_MAIN] [PROPERTIES name value ...]): one GoogleTest executable per
+# *.Test.cpp of FOLDER, registered with CTest (PROPERTIES are added to each test). Files in
+# FOLDER/fixtures are shared by the tests of that folder; with OWN_MAIN one of them provides
+# main() instead of gtest_main (GUI tests create the application there).
 function(rr_tests folder)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "OWN_MAIN" "" "LIBS;PROPERTIES" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS "${folder}/*.Test.cpp")
   file(GLOB fixtures CONFIGURE_DEPENDS "${folder}/fixtures/*.cpp")
   foreach(test ${tests})
@@ -31,8 +45,11 @@ function(rr_tests folder)
     set(target test_${area}_${stem})
     add_executable(${target} ${test} ${fixtures})
     rr_link_layers(${target} PRIVATE ${ARG_LIBS})
-    target_link_libraries(${target} PRIVATE GTest::gtest GTest::gtest_main)
+    target_link_libraries(${target} PRIVATE GTest::gtest)
+    if(NOT ARG_OWN_MAIN)
+      target_link_libraries(${target} PRIVATE GTest::gtest_main)
+    endif()
     target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${area})
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${area} ${ARG_PROPERTIES})
   endforeach()
 endfunction()

@@ -1,0 +1,218 @@
+#pragma once
+// Real Firebird for tests (docs/firebird.md): a private Firebird 3.0 server on a free port of
+// 127.0.0.1, machine prefixes with Firebird 3.0 and 5.0 installed (folder, gbak.exe bridge,
+// registry), and the Firebird 4.0 that plays Firebird 5. Everything runs the project's own
+// scripts of tools/, so tests, the demo and people set Firebird up the same way.
+//
+// The test target defines (tests/CMakeLists.txt, rr_firebird_fixture):
+//   RR_SOURCE_DIR     the repository (tools/firebird3-server, install-firebird, firebird4-sysroot)
+//   RR_TOOLS_DIR      the built tools (rr-gbak, rr-machine)
+//   RR_FIREBIRD4_DIR  the cache of the Firebird 4.0 sysroot in the build tree
+// Failures raise std::runtime_error with the command and its output; nothing is skipped.
+
+#include "support/ScratchPrefix.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#if !defined(RR_SOURCE_DIR) || !defined(RR_TOOLS_DIR) || !defined(RR_FIREBIRD4_DIR)
+#error "use rr_firebird_fixture(target) in tests/CMakeLists.txt"
+#endif
+
+namespace testing_support {
+
+inline constexpr const char* kFirebirdPassword = "ravenpost";
+
+// A fresh temporary folder, removed with everything in it by the destructor.
+class ScratchDir {
+public:
+    explicit ScratchDir(const std::string& stem) {
+        std::string pattern = (std::filesystem::temp_directory_path() / (stem + "-XXXXXX")).string();
+        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed for " + pattern);
+        path_ = pattern;
+    }
+    ~ScratchDir() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+    const std::filesystem::path& Path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// A word for /bin/sh.
+inline std::string ShellQuote(std::string_view word) {
+    std::string quoted = "'";
+    for (const char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+struct ShellResult {
+    int exitCode = -1;  // the exit status, or 128 + signal
+    std::string out;
+    std::string err;
+};
+
+// Runs `command` with /bin/sh in this process's environment, standard input empty.
+inline ShellResult RunShell(const std::string& command) {
+    const ScratchDir scratch("rr-shell");
+    const std::filesystem::path out = scratch.Path() / "out", err = scratch.Path() / "err";
+    const std::string line =
+        "(" + command + ") </dev/null >" + ShellQuote(out.string()) + " 2>" + ShellQuote(err.string());
+    const int status = std::system(line.c_str());
+    if (status == -1) throw std::runtime_error("cannot run /bin/sh for: " + command);
+    ShellResult result;
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    auto read = [](const std::filesystem::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    result.out = read(out);
+    result.err = read(err);
+    return result;
+}
+
+// Runs `command` and raises with its output when it fails; returns its standard output.
+inline std::string CheckShell(const std::string& command) {
+    ShellResult result = RunShell(command);
+    if (result.exitCode != 0) {
+        throw std::runtime_error("command failed with exit code " + std::to_string(result.exitCode) + ": " +
+                                 command + "\n" + result.out + result.err);
+    }
+    return result.out;
+}
+
+// A TCP port of 127.0.0.1 that was free a moment ago.
+inline int FreeLocalPort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) throw std::runtime_error("socket failed");
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    const bool ok = ::bind(fd, reinterpret_cast<sockaddr*>(&address), size) == 0 &&
+                    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0;
+    ::close(fd);
+    if (!ok) throw std::runtime_error("cannot find a free port on 127.0.0.1");
+    return ntohs(address.sin_port);
+}
+
+// A private Firebird 3.0 server (tools/firebird3-server) in a temporary folder, started by the
+// constructor on a free port and stopped by the destructor, which removes the folder.
+class FirebirdServer {
+public:
+    FirebirdServer() : dir_("rr-fb3") {
+        std::string lastError;
+        for (int attempt = 0; attempt < 3; ++attempt) {  // another program may take the port first
+            port_ = FreeLocalPort();
+            const ShellResult result = RunShell(Script() + " start");
+            if (result.exitCode == 0) return;
+            lastError = result.err;
+        }
+        throw std::runtime_error("cannot start the Firebird 3.0 server in " + dir_.Path().string() + ":\n" + lastError);
+    }
+    ~FirebirdServer() { RunShell(Script() + " stop"); }
+    FirebirdServer(const FirebirdServer&) = delete;
+    FirebirdServer& operator=(const FirebirdServer&) = delete;
+
+    int Port() const { return port_; }
+    // The server's folder: root/, lock/, env, server.log.
+    const std::filesystem::path& Dir() const { return dir_.Path(); }
+    // A folder for the test's databases and backups, removed with the server.
+    std::filesystem::path DataDir() const { return dir_.Path() / "data"; }
+    // "127.0.0.1/PORT:<hostPath>", the database on this server.
+    std::string Address(const std::filesystem::path& hostPath) const {
+        return "127.0.0.1/" + std::to_string(port_) + ":" + hostPath.string();
+    }
+
+    // Creates the database file `hostPath` (page size 4096) through the server, then runs `sql`
+    // in it and commits. The server keeps no hold on the file afterwards.
+    void CreateDatabase(const std::filesystem::path& hostPath, const std::string& sql = "") const {
+        RunSql("create database '" + Address(hostPath) + "' user 'SYSDBA' password '" + kFirebirdPassword +
+               "' page_size 4096;\n" + sql + "\ncommit;\n", "");
+    }
+
+    // Runs `sql` (statements ended by ";") in the database through the server, stopping at the
+    // first error; returns isql's output.
+    std::string Isql(const std::filesystem::path& hostPath, const std::string& sql) const {
+        return RunSql(sql + "\ncommit;\n", ShellQuote(Address(hostPath)));
+    }
+
+private:
+    std::string Script() const {
+        return ShellQuote(RR_SOURCE_DIR "/tools/firebird3-server") + " " + ShellQuote(dir_.Path().string()) + " " +
+               std::to_string(port_);
+    }
+    std::string RunSql(const std::string& sql, const std::string& database) const {
+        std::filesystem::create_directories(DataDir());
+        const ScratchDir scratch("rr-sql");
+        const std::filesystem::path input = scratch.Path() / "input.sql";
+        std::ofstream(input) << "set bail on;\n" << sql;
+        return CheckShell(". " + ShellQuote((dir_.Path() / "env").string()) + " && isql-fb -q -user SYSDBA -password " +
+                          kFirebirdPassword + " " + database + " -i " + ShellQuote(input.string()));
+    }
+
+    ScratchDir dir_;
+    int port_ = 0;
+};
+
+// The prepared Firebird 4.0 (tools/firebird4-sysroot into RR_FIREBIRD4_DIR, shared by the
+// build's tests and kept between runs; the first run downloads its packages). Returns the
+// folder; DIR/run TOOL ARGS runs a Firebird 4.0 tool.
+inline std::filesystem::path Firebird4Sysroot() {
+    static const std::filesystem::path dir = [] {
+        const std::filesystem::path folder = RR_FIREBIRD4_DIR;
+        std::filesystem::create_directories(folder.parent_path());
+        // flock: parallel tests prepare it once
+        CheckShell("flock " + ShellQuote(folder.string() + ".lock") + " " +
+                   ShellQuote(RR_SOURCE_DIR "/tools/firebird4-sysroot") + " " + ShellQuote(folder.string()));
+        return folder;
+    }();
+    return dir;
+}
+
+// A scratch machine prefix (RR_PREFIX while it lives) with Firebird 3.0 installed as the 64-bit
+// installer does: C:\Program Files\Firebird\Firebird_3_0\gbak.exe bridging to the host's gbak
+// with the root of `server`, and DefaultInstance naming that folder.
+class FirebirdPrefix {
+public:
+    explicit FirebirdPrefix(const FirebirdServer& server) {
+        Install("3 --server-dir " + ShellQuote(server.Dir().string()));
+    }
+
+    const ScratchPrefix& Prefix() const { return prefix_; }
+    // The host path of a file in drive C:, from its path below C:\ ("Dados/x.fdb").
+    std::filesystem::path OnDriveC(const std::string& relative) const { return prefix_.DriveC() / relative; }
+    std::filesystem::path Gbak3() const { return prefix_.DriveC() / "Program Files/Firebird/Firebird_3_0/gbak.exe"; }
+    std::filesystem::path Gbak5() const { return prefix_.DriveC() / "Program Files/Firebird/Firebird_5_0/gbak.exe"; }
+
+    // Adds C:\Program Files\Firebird\Firebird_5_0\ with gbak.exe bridging to Firebird 4.0's gbak
+    // (dropping -par); with `makeDefault`, DefaultInstance names it, as after the installer.
+    void InstallFirebird5(bool makeDefault) const {
+        Install("5 --fb4-dir " + ShellQuote(Firebird4Sysroot().string()) + (makeDefault ? "" : " --no-default"));
+    }
+
+private:
+    void Install(const std::string& arguments) const {
+        CheckShell(ShellQuote(RR_SOURCE_DIR "/tools/install-firebird") + " " + arguments + " --tools " +
+                   ShellQuote(RR_TOOLS_DIR));
+    }
+
+    ScratchPrefix prefix_;
+};
+
+}  // namespace testing_support
