@@ -8,10 +8,12 @@
 #include "platform/Win.Paths.h"
 #include "platform/Win.Prefix.h"
 #include "platform/Win.Registry.h"
+#include "platform/Win.SystemInfo.h"
 #include "support/ScratchPrefix.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -134,6 +136,33 @@ TEST_F(GbakServiceTest, OutputArrivesInPiecesThatJoinToWhatTheToolPrinted) {
     EXPECT_EQ(Saida(), esperado);
     EXPECT_GE(chamadas_.size(), 3u);  // at most 4096 bytes a piece
     for (const Chamada& c : chamadas_) EXPECT_LE(c.texto.size(), 4096u);
+}
+
+TEST_F(GbakServiceTest, TheCommandLineFollowsTheInstalledVersion) {
+    const auto nucleos = win::GetLogicalProcessorInformation();
+    ASSERT_TRUE(nucleos.has_value());
+    const int workers = TGBakService::WorkersParaNucleos(static_cast<int>(std::count_if(
+        nucleos->begin(), nucleos->end(),
+        [](const auto& e) { return e.Relationship == win::LOGICAL_PROCESSOR_RELATIONSHIP::RelationProcessorCore; })));
+    const std::string par = "[-par]\n[" + std::to_string(workers) + "]\n";
+    const struct {
+        std::string pasta;
+        bool restore;
+        std::string argumentos;
+    } casos[] = {
+        {kFb3, false, "[-b]\n[-t]\n[-v]\n[-g]\n[-l]\n[-user]\n[SYSDBA]\n[-password]\n[ravenpost]\n[C:\\d.fdb]\n[C:\\d.fbk]\n"},
+        {"C:\\Program Files\\Firebird\\Firebird_5_0\\", false,
+         "[-b]\n[-t]\n[-v]\n[-g]\n[-l]\n" + par + "[-user]\n[SYSDBA]\n[-password]\n[ravenpost]\n[C:\\d.fdb]\n[C:\\d.fbk]\n"},
+        {kFb3, true, "[-c]\n[-v]\n[-p]\n[4096]\n" + par + "[-user]\n[SYSDBA]\n[-password]\n[ravenpost]\n[C:\\d.fbk]\n[C:\\d.fdb]\n"},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.pasta + (caso.restore ? " restore" : " backup"));
+        chamadas_.clear();
+        InstalarGbak(caso.pasta, "for a in \"$@\"; do echo \"[$a]\"; done");
+        if (caso.restore) TGBakService().Restore("C:\\d.fdb", "C:\\d.fbk", Registrar());
+        else TGBakService().Backup("C:\\d.fdb", "C:\\d.fbk", Registrar());
+        EXPECT_EQ(Saida(), caso.argumentos);
+    }
 }
 
 TEST_F(GbakServiceTest, MegabytesOfOutputAndNoOutputBothEndNormally) {

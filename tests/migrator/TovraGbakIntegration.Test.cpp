@@ -1,0 +1,116 @@
+// The gbak runner against the real thing: a private Firebird 3.0 server, the real gbak of
+// Firebird 3.0 behind the machine's Firebird_3_0\gbak.exe, and Firebird 4.0's gbak (playing
+// Firebird 5) behind Firebird_5_0\gbak.exe.
+
+#include "migrator/Tovra.Gbak.Service.h"
+
+#include "platform/Rtl.Exceptions.h"
+#include "support/Firebird.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace testing_support;
+
+const std::string kSeparador(73, '-');
+
+struct Chamada {
+    std::string texto;
+    bool erro;
+};
+
+class GbakIntegration : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        server_ = new FirebirdServer;
+        modelo_ = server_->DataDir() / "modelo.fdb";
+        std::string sql = "set term ^ ;\n";
+        for (int tabela = 1; tabela <= 20; ++tabela) {
+            const std::string nome = "PRODUTO" + std::to_string(tabela);
+            sql += "create table " + nome + " (id integer not null primary key, descricao varchar(60), preco numeric(15,2))^\n"
+                   "commit^\n"
+                   "execute block as declare i integer = 0; begin while (i < 200) do begin insert into " + nome +
+                   " values (:i, 'Item ' || :i, :i * 1.5); i = i + 1; end end^\n";
+        }
+        sql += "set term ; ^\n";
+        server_->CreateDatabase(modelo_, sql);
+    }
+    static void TearDownTestSuite() {
+        delete server_;
+        server_ = nullptr;
+    }
+
+    void SetUp() override {
+        prefixo_.emplace(*server_);
+        fs::create_directories(prefixo_->OnDriveC("Tovra Sistemas"));
+        fs::copy_file(modelo_, prefixo_->OnDriveC("Tovra Sistemas/TOVRA.FDB"));
+    }
+
+    TGBakCallback Registrar() {
+        return [this](const std::string& texto, bool erro) { chamadas_.push_back({texto, erro}); };
+    }
+    std::string Saida() const {
+        std::string texto;
+        for (const Chamada& c : chamadas_) texto += c.texto;
+        return texto;
+    }
+
+    static FirebirdServer* server_;
+    static fs::path modelo_;
+    std::optional<FirebirdPrefix> prefixo_;
+    std::vector<Chamada> chamadas_;
+};
+
+FirebirdServer* GbakIntegration::server_ = nullptr;
+fs::path GbakIntegration::modelo_;
+
+const char* const kBanco = "C:\\Tovra Sistemas\\TOVRA.FDB";
+const char* const kBackup = "C:\\Tovra Sistemas\\TOVRA_20251006_143005.fbk";
+
+TEST_F(GbakIntegration, BackupStreamsWhatGbakPrints) {
+    TGBakService().Backup(kBanco, kBackup, Registrar());
+    const fs::path fbk = prefixo_->OnDriveC("Tovra Sistemas/TOVRA_20251006_143005.fbk");
+    ASSERT_TRUE(fs::exists(fbk));
+    EXPECT_GT(fs::file_size(fbk), 10000u);
+    for (const Chamada& c : chamadas_) EXPECT_FALSE(c.erro);
+    EXPECT_NE(Saida().find("writing table PRODUTO20"), std::string::npos) << Saida();
+    EXPECT_NE(Saida().find("200 records written"), std::string::npos);
+
+    // The same command run directly prints exactly what reached the callback.
+    fs::remove(fbk);
+    const ShellResult direto = RunShell(ShellQuote(prefixo_->Gbak3().string()) +
+                                        " -b -t -v -g -l -user SYSDBA -password ravenpost " + ShellQuote(kBanco) + " " +
+                                        ShellQuote(kBackup) + " 2>&1");
+    EXPECT_EQ(direto.exitCode, 0);
+    EXPECT_EQ(Saida(), direto.out);
+}
+
+TEST_F(GbakIntegration, RestoreThroughTheFirebird5FolderMakesAnOds13Database) {
+    TGBakService().Backup(kBanco, kBackup);
+    prefixo_->InstallFirebird5(true);
+    TGBakService().Restore("C:\\Tovra Sistemas\\NOVO.FDB", kBackup, Registrar());
+    EXPECT_NE(Saida().find("-par 1"), std::string::npos) << Saida();  // the bridge says it dropped it
+    EXPECT_NE(Saida().find("gbak:finishing, closing, and going home"), std::string::npos) << Saida();
+    const fs::path novo = prefixo_->OnDriveC("Tovra Sistemas/NOVO.FDB");
+    const std::string cabecalho = CheckShell(ShellQuote((Firebird4Sysroot() / "run").string()) + " fbstat -h " +
+                                             ShellQuote(novo.string()));
+    EXPECT_NE(cabecalho.find("ODS version\t\t13"), std::string::npos) << cabecalho;
+}
+
+TEST_F(GbakIntegration, AFailingBackupReportsGbaksErrorAndTheWrappedMessage) {
+    try {
+        TGBakService().Backup("C:\\Tovra Sistemas\\NAOEXISTE.FDB", kBackup, Registrar());
+        FAIL() << "no exception";
+    } catch (const Exception& e) {
+        EXPECT_EQ(std::string(e.what()), "Ocorreu um erro. Backup NÃO REALIZADO.\r\nMensagem: Processo retornou erro: 1");
+    }
+    ASSERT_GE(chamadas_.size(), 3u);
+    EXPECT_NE(Saida().find("gbak: ERROR:"), std::string::npos) << Saida();
+    EXPECT_EQ(chamadas_[chamadas_.size() - 2].texto, kSeparador);
+    EXPECT_EQ(chamadas_.back().texto, "Ocorreu um erro. Backup NÃO REALIZADO.");
+    EXPECT_TRUE(chamadas_.back().erro);
+}
+
+}  // namespace
