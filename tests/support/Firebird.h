@@ -10,6 +10,7 @@
 //   RR_FIREBIRD4_DIR  the cache of the Firebird 4.0 sysroot in the build tree
 // Failures raise std::runtime_error with the command and its output; nothing is skipped.
 
+#include "support/ScratchDir.h"
 #include "support/ScratchPrefix.h"
 
 #include <arpa/inet.h>
@@ -18,6 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -33,26 +35,6 @@
 namespace testing_support {
 
 inline constexpr const char* kFirebirdPassword = "ravenpost";
-
-// A fresh temporary folder, removed with everything in it by the destructor.
-class ScratchDir {
-public:
-    explicit ScratchDir(const std::string& stem) {
-        std::string pattern = (std::filesystem::temp_directory_path() / (stem + "-XXXXXX")).string();
-        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed for " + pattern);
-        path_ = pattern;
-    }
-    ~ScratchDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-    const std::filesystem::path& Path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
 
 // A word for /bin/sh.
 inline std::string ShellQuote(std::string_view word) {
@@ -109,6 +91,19 @@ inline int FreeLocalPort() {
     ::close(fd);
     if (!ok) throw std::runtime_error("cannot find a free port on 127.0.0.1");
     return ntohs(address.sin_port);
+}
+
+// True when 127.0.0.1:`port` accepts a TCP connection.
+inline bool LocalPortAccepts(int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) throw std::runtime_error("socket failed");
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    const bool accepted = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return accepted;
 }
 
 // A private Firebird 3.0 server (tools/firebird3-server) in a temporary folder, started by the

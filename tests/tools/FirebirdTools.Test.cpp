@@ -14,10 +14,6 @@ using namespace testing_support;
 
 const std::string kInstances = "SOFTWARE\\Firebird Project\\Firebird Server\\Instances";
 
-bool PortAccepts(int port) {
-    return RunShell("exec 3<>/dev/tcp/127.0.0.1/" + std::to_string(port)).exitCode == 0;
-}
-
 // A run of a program and the command line that ran it, for failure messages.
 struct Ran : ShellResult {
     std::string command;
@@ -53,9 +49,9 @@ TEST(FirebirdServer, AnswersAndStopsAtTheEnd) {
                                             ShellQuote(server.Dir().string()) + " " + std::to_string(port) + " status");
         EXPECT_EQ(status.exitCode, 0);
         EXPECT_EQ(status.out.rfind("running ", 0), 0u) << status.out;
-        EXPECT_TRUE(PortAccepts(port));
+        EXPECT_TRUE(LocalPortAccepts(port));
     }
-    EXPECT_FALSE(PortAccepts(port));
+    EXPECT_FALSE(LocalPortAccepts(port));
 }
 
 TEST(FirebirdServer, SqlErrorsRaiseWithIsqlsMessage) {
