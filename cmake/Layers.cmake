@@ -31,12 +31,14 @@ function(rr_link_layers target scope)
   endforeach()
 endfunction()
 
-# rr_tests(FOLDER LIBS ... [OWN_MAIN] [PROPERTIES name value ...]): one GoogleTest executable per
-# *.Test.cpp of FOLDER, registered with CTest (PROPERTIES are added to each test). Files in
-# FOLDER/fixtures are shared by the tests of that folder; with OWN_MAIN one of them provides
-# main() instead of gtest_main (GUI tests create the application there).
+# rr_tests(FOLDER LIBS ... [OWN_MAIN] [PROPERTIES name value ...] [LOCKS stem lock ...]): one
+# GoogleTest executable per *.Test.cpp of FOLDER, registered with CTest (PROPERTIES are added to
+# each test). Files in FOLDER/fixtures are shared by the tests of that folder; with OWN_MAIN one
+# of them provides main() instead of gtest_main (GUI tests create the application there). LOCKS
+# pairs a test file's stem with a CTest resource lock that all its tests hold, so that tests
+# sharing a resource (a file beside the program) never run at the same time.
 function(rr_tests folder)
-  cmake_parse_arguments(ARG "OWN_MAIN" "" "LIBS;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(ARG "OWN_MAIN" "" "LIBS;PROPERTIES;LOCKS" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS "${folder}/*.Test.cpp")
   file(GLOB fixtures CONFIGURE_DEPENDS "${folder}/fixtures/*.cpp")
   foreach(test ${tests})
@@ -50,6 +52,13 @@ function(rr_tests folder)
       target_link_libraries(${target} PRIVATE GTest::gtest_main)
     endif()
     target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${area} ${ARG_PROPERTIES})
+    set(properties ${ARG_PROPERTIES})
+    list(FIND ARG_LOCKS ${stem} lock_index)
+    if(lock_index GREATER_EQUAL 0)
+      math(EXPR lock_index "${lock_index} + 1")
+      list(GET ARG_LOCKS ${lock_index} lock)
+      list(APPEND properties RESOURCE_LOCK ${lock})
+    endif()
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${area} ${properties})
   endforeach()
 endfunction()

@@ -22,6 +22,12 @@ public:
     EArgumentOutOfRangeException() : Exception("Argument out of range") {}
 };
 
+// An argument that the callee rejects, with the reason as its message.
+class EArgumentException : public Exception {
+public:
+    using Exception::Exception;
+};
+
 // A list index outside its bounds: "List index out of bounds (N)".
 class EListError : public Exception {
 public:

@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <functional>
 #include <sstream>
 
@@ -115,16 +114,6 @@ TEST(VersaoAplicativo, TheBuiltProgramCarriesTheProjectVersion) {
     for (std::size_t i = 0; i < std::size(kPropriedades); ++i) {
         EXPECT_EQ((versao.*kPropriedades[i].ler)(), expected[i]) << kPropriedades[i].nome;
     }
-}
-
-TEST(VersaoAplicativo, TheProgramPrintsItsVersion) {
-    FILE* output = ::popen("'" RR_PROGRAM_FILE "'", "r");
-    ASSERT_NE(output, nullptr);
-    char line[256] = {};
-    const bool read = std::fgets(line, sizeof line, output) != nullptr;
-    EXPECT_EQ(::pclose(output), 0);
-    ASSERT_TRUE(read);
-    EXPECT_EQ(std::string(line), "RirorizaRazuvaza v. " RR_PROJECT_VERSION "\n");
 }
 
 // ---- Files with chosen version information --------------------------------------------------

@@ -1,0 +1,1 @@
+#include "migrator/TovraRirorizaRazuvaza.Service.h"

@@ -1,0 +1,199 @@
+#pragma once
+// The wizard window TFormRirorizaRazuvaza: the program's only window. It leads through the steps
+// of TEtapaEnum, one page each, with a side menu that shows where the run stands, a footer with
+// "<< Anterior", "Próximo >>" and "Sair", a log pane and a wait panel on each working page, and
+// the migration log "RirorizaRazuvaza.log" beside the program.
+//
+// Construction is FormCreate (the step maps, the current step Introdução, the service object,
+// the log writer and the settings file, then the components); the first show is FormShow; a
+// close request is FormClose, which may cancel it; destruction is FormDestroy.
+//
+// Every component carries its Delphi name as object name and its Tag as the dynamic property
+// "Tag" (platform/Qt.Controls.h); docs/window.md lists the choices made where Qt differs.
+//
+// Enabled (Delphi's Enabled of a form) follows Windows: a disabled window takes no mouse or
+// keyboard input, and cannot be closed from its title bar, but its controls keep their look (Qt's
+// setEnabled(false) would grey the log pane while a step writes to it).
+//
+// Ownership: the window owns its service object, log writer, settings file and, through Qt's
+// parent chain, its components. Threads: the user-interface thread only.
+
+#include "framework/Padrao.Log.h"
+#include "migrator/TovraRirorizaRazuvaza.Etapa.h"
+#include "migrator/TovraRirorizaRazuvaza.Navegacao.h"
+#include "migrator/TovraRirorizaRazuvaza.Service.h"
+#include "platform/Rtl.DateTime.h"
+#include "platform/Rtl.IniFiles.h"
+
+#include <QFont>
+#include <QWidget>
+
+#include <memory>
+#include <string>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+class TMensagemTemporaria;
+
+namespace vcl {
+class TImage;
+class TPanel;
+class TRichEdit;
+}  // namespace vcl
+
+// Appends ATexto to AMemo as a new line when a pane is given, and writes it to ALog as an INFO
+// entry when a writer is given. Does not scroll.
+void AdicionarLinhaLog(vcl::TRichEdit* AMemo, const std::string& ATexto, TLog* ALog);
+
+class TFormRirorizaRazuvaza : public QWidget {
+public:
+    explicit TFormRirorizaRazuvaza(QWidget* AParent = nullptr);
+    ~TFormRirorizaRazuvaza() override;
+    TFormRirorizaRazuvaza(const TFormRirorizaRazuvaza&) = delete;
+    TFormRirorizaRazuvaza& operator=(const TFormRirorizaRazuvaza&) = delete;
+
+    bool Enabled() const { return FHabilitado; }
+    void SetEnabled(bool AHabilitado) { FHabilitado = AHabilitado; }
+
+protected:
+    void showEvent(QShowEvent* AEvent) override;
+    void closeEvent(QCloseEvent* AEvent) override;
+    // Swallows the input of this window's widgets while it is disabled.
+    bool eventFilter(QObject* AObject, QEvent* AEvent) override;
+
+private:
+    // Test hook: the tests and the log pane benchmark call the private operations through it.
+    friend class TFormRirorizaRazuvazaTestAccess;
+
+    // The enabled state of the footer buttons, applied by AtualizarControles.
+    struct TEstadoBotoes {
+        bool Anterior = false;
+        bool Proximo = true;
+        bool Sair = true;
+    };
+
+    // Components.
+    void CriarComponentes();
+    void CriarCabecalho();
+    void CriarMenuLateral();
+    void CriarPaginas();
+    void CriarIntroducao(QWidget* APagina);
+    void CriarBackup(QWidget* APagina);
+    struct TPaginaDeLog {
+        vcl::TRichEdit* Memo;
+        vcl::TPanel* Aguarde;
+    };
+    TPaginaDeLog CriarPaginaDeLog(QWidget* APagina, int ATag, const char* ANomeTitulo, const char* ATitulo,
+                                  const char* AMemo, const char* APainel, const char* ACaption, int AEsquerdaPainel,
+                                  int ALarguraPainel);
+    void CriarConclusao(QWidget* APagina);
+    void CriarConfiguracao(QWidget* APagina);
+    void CriarRodape();
+    vcl::TRichEdit* CriarMemo(QWidget* APagina, const char* ANome, int ATag, const QRect& AGeometria);
+    vcl::TPanel* CriarPainelAguarde(QWidget* APagina, const char* ANome, const char* ACaption, const QRect& AGeometria);
+    bool PodeFocar(const QWidget* AControle) const;
+    void AtualizarControles();
+
+    // Lifecycle.
+    void FormShow();
+    bool FormClose();  // whether the window may close
+
+    // Navigation.
+    void ExibirEtapa(const TEtapaEnum* AEtapa);
+    const TEtapaEnum* GetProximaEtapa() const;
+    bool EtapaHabilitada(const TEtapaEnum* AEtapa) const;
+    bool EtapaConcluida(const TEtapaEnum* AEtapa) const;
+    bool EtapaDisponivel(const TEtapaEnum* AEtapa) const;
+    void SetEtapaHabilitada(const TEtapaEnum* AEtapa, bool AHabilitada);
+    void AtualizarMenuLateral();
+    void ExibirIconeEtapa(vcl::TPanel* APainel);
+    void OcultarIcones(vcl::TPanel* APainel);
+    int GetLarguraTexto(const std::string& ATexto) const;
+
+    // Event handlers.
+    void btnProximoClick();
+    void btnAnteriorClick();
+    void btnSairClick();
+    void btnBackupClick();
+    void imgConfigClick();
+    void tsConfigShow();
+    void OnCheckBoxClick(QObject* ASender);
+
+    // What entering a page starts, and the backup: their work comes with the steps.
+    void AtualizarCaminhosBancos();
+    void DesinstalarFirebird();
+    void InstalarFirebird();
+    void EfetuarRestore();
+    void EfetuarBackup();
+
+    // Busy state and run log.
+    void IniciarProcessamento(QWidget* APainelAguarde);
+    void FinalizarProcessamento(QWidget* APainelAguarde, bool AErro);
+    void AdicionarLog(const std::string& ATexto, bool AErro);
+    void RolarLogParaFim();
+    vcl::TRichEdit* GetLogEtapaAtual() const;
+
+    // Settings file.
+    static std::string GetCaminhoArquivoIni();
+    bool ExisteBackupNoIni() const;
+    void ExibirBackupsDoIni();
+
+    // FEtapas and FConcluidas.
+    TNavegacaoEtapas FNavegacao;
+    const TEtapaEnum* FEtapaAtual = TEtapaEnum::Introducao;
+    std::unique_ptr<TMigratorService> FMigratorService;
+    std::unique_ptr<TLogArquivo> FLog;
+    std::unique_ptr<TIniFile> FArquivoIni;
+    std::unique_ptr<TMensagemTemporaria> FMensagemTemporaria;
+    bool FHasError = false;
+    TDateTime FHoraInicioBackup = 0;
+    TDateTime FHoraInicioRestore = 0;
+
+    bool FHabilitado = true;
+    TEstadoBotoes FBotoes;
+    QFont FFonteCanvas;  // the window canvas's font, for GetLarguraTexto
+
+    // Components, owned by the window through their parents.
+    vcl::TPanel* pnlHeader = nullptr;
+    vcl::TImage* imgHeader = nullptr;
+    QWidget* pnlMenuLateral = nullptr;
+    vcl::TImage* Image7 = nullptr;
+    QTabWidget* PageControl1 = nullptr;
+    QWidget* tsIntroducao = nullptr;
+    QWidget* tsBackup = nullptr;
+    QWidget* tsDesinstalar = nullptr;
+    QWidget* tsInstalarFirebird5 = nullptr;
+    QWidget* tsRestore = nullptr;
+    QWidget* tsConclusao = nullptr;
+    QWidget* tsConfig = nullptr;
+    QLabel* lblConfig = nullptr;
+    vcl::TImage* imgConfig = nullptr;
+    QLineEdit* edtBancoTovra = nullptr;
+    QLineEdit* edtBancoAuxiliar = nullptr;
+    QLineEdit* edtBancoPDV = nullptr;
+    QCheckBox* chkPDV = nullptr;
+    QPushButton* btnBackup = nullptr;
+    vcl::TRichEdit* memLogBackup = nullptr;
+    vcl::TPanel* pnlAguardeBackup = nullptr;
+    vcl::TRichEdit* memLogDesinstalarFirebird = nullptr;
+    vcl::TPanel* pnlAguardeDesinstalandoFB3 = nullptr;
+    vcl::TRichEdit* memLogInstalarFirebird5 = nullptr;
+    vcl::TPanel* pnlAguardeInstalandoFB5 = nullptr;
+    vcl::TRichEdit* memLogRestore = nullptr;
+    vcl::TPanel* pnlAguardeRestore = nullptr;
+    QLabel* lblUtilizeVersao = nullptr;
+    QCheckBox* chkBackup = nullptr;
+    QCheckBox* chkDesinstalarFB3 = nullptr;
+    QCheckBox* chkInstalarFB5 = nullptr;
+    QCheckBox* chkRestore = nullptr;
+    QLabel* lblBackupsIni = nullptr;
+    QPushButton* btnExecutarTrigger = nullptr;
+    vcl::TPanel* pnlFooter = nullptr;
+    QLabel* lblVersao = nullptr;
+    QPushButton* btnAnterior = nullptr;
+    QPushButton* btnProximo = nullptr;
+    QPushButton* btnSair = nullptr;
+};

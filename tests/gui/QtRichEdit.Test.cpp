@@ -1,0 +1,68 @@
+#include "platform/Qt.RichEdit.h"
+
+#include "gui/fixtures/GuiTest.h"
+#include "platform/Rtl.Exceptions.h"
+
+#include <QScrollBar>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+class RichEdit : public guitest::GuiTest {};
+
+std::vector<std::string> Linhas(const TStrings& ALinhas) {
+    std::vector<std::string> linhas;
+    for (int i = 0; i < ALinhas.Count(); ++i) linhas.push_back(ALinhas.Strings(i));
+    return linhas;
+}
+
+TEST_F(RichEdit, AddSplitsAtLineBreaksLikeARichTextBox) {
+    struct Caso {
+        std::vector<std::string> adicionados;
+        std::vector<std::string> linhas;
+    };
+    const Caso casos[] = {
+        {{}, {}},
+        {{""}, {""}},
+        {{"", ""}, {"", ""}},
+        {{"a", "b"}, {"a", "b"}},
+        {{"a\r\nb\nc\rd"}, {"a", "b", "c", "d"}},
+        {{"pedaço sem fim de linha", "resto\r\n"}, {"pedaço sem fim de linha", "resto", ""}},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(testing::PrintToString(caso.adicionados));
+        vcl::TRichEdit pane(nullptr);
+        for (const std::string& texto : caso.adicionados) pane.Lines().Add(texto);
+        EXPECT_EQ(Linhas(pane.Lines()), caso.linhas);
+    }
+}
+
+TEST_F(RichEdit, ReplaceClearAndBounds) {
+    vcl::TRichEdit pane(nullptr);
+    EXPECT_EQ(pane.Lines().Add("[==   ] 40%"), 0);
+    EXPECT_EQ(pane.Lines().Add("[===  ] 60%"), 1);
+    pane.Lines().SetStrings(1, "[=====] 100%");
+    EXPECT_EQ(pane.Lines().Text(), "[==   ] 40%\r\n[=====] 100%\r\n");
+    EXPECT_THROW(pane.Lines().Strings(2), EListError);
+    EXPECT_THROW(pane.Lines().SetStrings(-1, "x"), EListError);
+    EXPECT_EQ(pane.Lines().Count(), 2);
+    pane.Lines().Clear();
+    EXPECT_EQ(pane.Lines().Count(), 0);
+    EXPECT_EQ(pane.Lines().Add("novo"), 0);
+}
+
+TEST_F(RichEdit, ScrollToEndShowsTheLastLine) {
+    vcl::TRichEdit pane(nullptr);
+    pane.resize(300, 100);
+    pane.show();
+    for (int i = 0; i < 200; ++i) pane.Lines().Add("linha " + std::to_string(i));
+    pane.ScrollToEnd();
+    EXPECT_EQ(pane.textCursor().position(), pane.document()->characterCount() - 1);
+    EXPECT_FALSE(pane.textCursor().hasSelection());
+    EXPECT_GT(pane.verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(pane.verticalScrollBar()->value(), pane.verticalScrollBar()->maximum());
+}
+
+}  // namespace
