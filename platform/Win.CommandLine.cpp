@@ -1,6 +1,5 @@
 #include "platform/Win.CommandLine.h"
 
-#include "platform/Rtl.Exceptions.h"
 #include "platform/Win.Errors.h"
 #include "platform/Win.Module.h"
 #include "platform/Win.Paths.h"
@@ -185,7 +184,7 @@ ParsedCommandLine ParseCommandLine(std::string_view commandLine) {
             const fs::path folder = ToHostPath(parsed.program).parent_path();
             if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) code = ERROR_PATH_NOT_FOUND;
         }
-        throw EOSError("Cannot start \"" + parsed.program + "\". " + SystemErrorMessage(code), code);
+        RaiseCode("Cannot start \"" + parsed.program + "\"", code);
     }
     parsed.file = std::move(*found);
     parsed.arguments = SplitArguments(line.substr(rest));

@@ -1,6 +1,5 @@
 #include "platform/Win.Environment.h"
 
-#include "platform/Rtl.Exceptions.h"
 #include "platform/Win.Errors.h"
 #include "platform/Win.Paths.h"
 
@@ -44,10 +43,7 @@ std::string GetEnvironmentVariable(const std::string& name) {
 
 std::string ComputerName() {
     char buffer[HOST_NAME_MAX + 1] = {};
-    if (::gethostname(buffer, sizeof buffer - 1) != 0) {
-        const SystemError error = TranslateErrno(errno);
-        throw EOSError("Cannot read the computer name. " + error.message, error.code);
-    }
+    if (::gethostname(buffer, sizeof buffer - 1) != 0) RaiseErrno("Cannot read the computer name", errno);
     std::string name(buffer);
     name = name.substr(0, name.find('.'));
     if (name.size() > MaxComputerNameLength) name.resize(MaxComputerNameLength);

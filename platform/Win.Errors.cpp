@@ -1,5 +1,7 @@
 #include "platform/Win.Errors.h"
 
+#include "platform/Rtl.Exceptions.h"
+
 #include <cerrno>
 #include <cstring>
 
@@ -53,5 +55,12 @@ SystemError TranslateErrno(int errnum) {
     }
     return {code, SystemErrorMessage(code)};
 }
+
+void RaiseErrno(const std::string& what, int errnum) {
+    const SystemError error = TranslateErrno(errnum);
+    throw EOSError(what + ". " + error.message, error.code);
+}
+
+void RaiseCode(const std::string& what, unsigned code) { throw EOSError(what + ". " + SystemErrorMessage(code), code); }
 
 }  // namespace win

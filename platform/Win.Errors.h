@@ -33,4 +33,9 @@ SystemError TranslateErrno(int errnum);
 // The system message of a Windows error code; unknown codes read "System error N".
 std::string SystemErrorMessage(unsigned code);
 
+// Raise EOSError "<what>. <the system's reason>" carrying the Windows error code: that of errno
+// value `errnum`, or the Windows error `code` itself.
+[[noreturn]] void RaiseErrno(const std::string& what, int errnum);
+[[noreturn]] void RaiseCode(const std::string& what, unsigned code);
+
 }  // namespace win

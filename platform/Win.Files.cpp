@@ -11,21 +11,11 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <utility>
 
 namespace fs = std::filesystem;
 
 namespace win {
 namespace {
-
-[[noreturn]] void RaiseErrno(const std::string& what, int errnum) {
-    const SystemError error = TranslateErrno(errnum);
-    throw EOSError(what + ". " + error.message, error.code);
-}
-
-[[noreturn]] void RaiseCode(const std::string& what, unsigned code) {
-    throw EOSError(what + ". " + SystemErrorMessage(code), code);
-}
 
 std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
 
@@ -33,21 +23,6 @@ bool StatIs(const std::string& path, mode_t type) {
     struct stat st {};
     return ::stat(ToHostPath(path).c_str(), &st) == 0 && (st.st_mode & S_IFMT) == type;
 }
-
-// RAII descriptor for the short-lived opens inside this unit.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() { if (fd_ >= 0) ::close(fd_); }
-    Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    Descriptor& operator=(Descriptor&&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 // The Windows error of a failed open: a missing folder on the way is "path not found".
 SystemError OpenError(const fs::path& host, int errnum) {
@@ -79,37 +54,12 @@ void LockOrRaise(int fd, int lock, const std::string& what) {
 
 // A regular file may be renamed or deleted only when nobody holds it without sharing, as on
 // Windows; the returned descriptor keeps it ours until the caller is done. Folders pass.
-Descriptor HoldForRemoval(const fs::path& host, const std::string& what) {
+FileHandle HoldForRemoval(const fs::path& host, const std::string& what) {
     std::error_code ec;
-    if (!fs::is_regular_file(fs::symlink_status(host, ec))) return Descriptor(-1);
-    Descriptor fd(OpenOrRaise(host, O_RDONLY, what));
-    LockOrRaise(fd.get(), LOCK_EX, what);
-    return fd;
-}
-
-void WriteAll(int fd, std::string_view bytes, const std::string& what) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            RaiseErrno(what, errno);
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-}
-
-std::string ReadAllFrom(int fd, const std::string& what) {
-    std::string content;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            RaiseErrno(what, errno);
-        }
-        if (got == 0) return content;
-        content.append(buffer, static_cast<std::size_t>(got));
-    }
+    if (!fs::is_regular_file(fs::symlink_status(host, ec))) return FileHandle();
+    FileHandle file(OpenOrRaise(host, O_RDONLY, what));
+    LockOrRaise(file.Get(), LOCK_EX, what);
+    return file;
 }
 
 }  // namespace
@@ -147,7 +97,7 @@ namespace {
 // two are on different volumes and `from` is a file, which the caller then moves by copying.
 bool RenameUnlessExists(const fs::path& from, const fs::path& to, const std::string& what) {
     std::error_code ec;
-    const Descriptor held = HoldForRemoval(from, what);
+    const FileHandle held = HoldForRemoval(from, what);
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
     const int error = errno;
     if (error == EXDEV && fs::is_regular_file(from, ec)) return false;
@@ -176,30 +126,30 @@ void CopyFile(const std::string& source, const std::string& target, bool failIfE
     std::error_code ec;
     // A file held without sharing is neither read nor replaced (ERROR_SHARING_VIOLATION), and
     // the target is truncated only once it is ours.
-    const Descriptor in(OpenOrRaise(ToHostPath(source), O_RDONLY, what));
-    LockOrRaise(in.get(), LOCK_SH, what);
+    const FileHandle in(OpenOrRaise(ToHostPath(source), O_RDONLY, what));
+    LockOrRaise(in.Get(), LOCK_SH, what);
     const fs::path to = ToHostPath(target);
     if (failIfExists && fs::exists(fs::symlink_status(to, ec))) RaiseCode(what, ERROR_FILE_EXISTS);
-    const Descriptor out(OpenOrRaise(to, O_WRONLY | O_CREAT | (failIfExists ? O_EXCL : 0), what));
-    LockOrRaise(out.get(), LOCK_EX, what);
-    if (::ftruncate(out.get(), 0) != 0) RaiseErrno(what, errno);
+    const FileHandle out(OpenOrRaise(to, O_WRONLY | O_CREAT | (failIfExists ? O_EXCL : 0), what));
+    LockOrRaise(out.Get(), LOCK_EX, what);
+    if (::ftruncate(out.Get(), 0) != 0) RaiseErrno(what, errno);
     char buffer[1 << 16];
     for (;;) {
-        const ssize_t got = ::read(in.get(), buffer, sizeof buffer);
+        const ssize_t got = ::read(in.Get(), buffer, sizeof buffer);
         if (got < 0) {
             if (errno == EINTR) continue;
             RaiseErrno(what, errno);
         }
         if (got == 0) break;
-        WriteAll(out.get(), std::string_view(buffer, static_cast<std::size_t>(got)), what);
+        WriteAllOrRaise(out, std::string_view(buffer, static_cast<std::size_t>(got)), what);
     }
-    if (::fsync(out.get()) != 0 && errno != EINVAL) RaiseErrno(what, errno);
+    if (::fsync(out.Get()) != 0 && errno != EINVAL) RaiseErrno(what, errno);
 }
 
 void DeleteFile(const std::string& path) {
     const std::string what = "Cannot delete " + Quoted(path);
     const fs::path host = ToHostPath(path);
-    const Descriptor held = HoldForRemoval(host, what);
+    const FileHandle held = HoldForRemoval(host, what);
     if (::unlink(host.c_str()) != 0) RaiseErrno(what, errno);
 }
 
@@ -219,43 +169,28 @@ ExclusiveFile::ExclusiveFile(const std::string& path, Mode mode) : path_(path) {
     }
     what += Quoted(path);
     const fs::path host = ToHostPath(path);
-    if (mode == Mode::CreateOrTruncate) fd_ = OpenOrRaise<EFCreateError>(host, flags, what);
-    else fd_ = OpenOrRaise<EFOpenError>(host, flags, what);
-    try {
-        LockOrRaise<EFOpenError>(fd_, LOCK_EX, what);
-    } catch (...) {
-        ::close(fd_);
-        fd_ = -1;
-        throw;
-    }
+    if (mode == Mode::CreateOrTruncate) file_ = FileHandle(OpenOrRaise<EFCreateError>(host, flags, what));
+    else file_ = FileHandle(OpenOrRaise<EFOpenError>(host, flags, what));
+    // From here a failure closes the file as the constructor unwinds.
+    LockOrRaise<EFOpenError>(file_.Get(), LOCK_EX, what);
     // Truncate only once the file is ours, so a held file is never emptied behind its holder.
-    if (mode == Mode::CreateOrTruncate && ::ftruncate(fd_, 0) != 0) {
-        const int error = errno;
-        ::close(fd_);
-        fd_ = -1;
-        RaiseErrno(what, error);
-    }
+    if (mode == Mode::CreateOrTruncate && ::ftruncate(file_.Get(), 0) != 0) RaiseErrno(what, errno);
 }
 
-ExclusiveFile::~ExclusiveFile() {
-    if (fd_ >= 0) ::close(fd_);
+void ExclusiveFile::Write(std::string_view bytes) {
+    WriteAllOrRaise(file_, bytes, "Cannot write to file " + Quoted(path_));
 }
 
-void ExclusiveFile::Write(std::string_view bytes) { WriteAll(fd_, bytes, "Cannot write to file " + Quoted(path_)); }
-
-std::string ExclusiveFile::ReadAll() { return ReadAllFrom(fd_, "Cannot read file " + Quoted(path_)); }
+std::string ExclusiveFile::ReadAll() { return ReadAllOrRaise(file_, "Cannot read file " + Quoted(path_)); }
 
 void ExclusiveFile::Close() {
-    if (fd_ < 0) return;
-    const int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0) RaiseErrno("Cannot write to file " + Quoted(path_), errno);
+    if (!file_.CloseChecked()) RaiseErrno("Cannot write to file " + Quoted(path_), errno);
 }
 
 bool IsFileInUse(const std::string& path) {
-    const Descriptor fd(::open(ToHostPath(path).c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) return false;
-    if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0) return false;  // released by close
+    const FileHandle file(::open(ToHostPath(path).c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file.IsOpen()) return false;
+    if (::flock(file.Get(), LOCK_EX | LOCK_NB) == 0) return false;  // released by close
     return errno == EWOULDBLOCK;
 }
 

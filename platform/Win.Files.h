@@ -3,6 +3,8 @@
 // message names the Windows path and the system's reason, for example
 //   Cannot create file "C:\x\a.log". Access is denied
 
+#include "platform/Win.Handle.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -35,7 +37,6 @@ public:
 
     // Append and CreateOrTruncate create a missing file; Read needs an existing one.
     ExclusiveFile(const std::string& path, Mode mode);
-    ~ExclusiveFile();
     ExclusiveFile(const ExclusiveFile&) = delete;
     ExclusiveFile& operator=(const ExclusiveFile&) = delete;
 
@@ -45,7 +46,7 @@ public:
 
 private:
     std::string path_;
-    int fd_ = -1;
+    FileHandle file_;
 };
 
 // True when a file is held by another opener without sharing (ERROR_SHARING_VIOLATION);

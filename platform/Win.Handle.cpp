@@ -1,6 +1,5 @@
 #include "platform/Win.Handle.h"
 
-#include "platform/Rtl.Exceptions.h"
 #include "platform/Win.Errors.h"
 
 #include <cerrno>
@@ -14,11 +13,6 @@
 
 namespace win {
 namespace {
-
-[[noreturn]] void RaiseErrno(const std::string& what, int errnum) {
-    const SystemError error = TranslateErrno(errnum);
-    throw EOSError(what + ". " + error.message, error.code);
-}
 
 // write() with SIGPIPE held back for this thread, so that a pipe without a reader fails the call
 // with EPIPE instead of ending the process; a SIGPIPE raised by the call is consumed.
@@ -68,6 +62,11 @@ void FileHandle::Close() {
     fd_ = -1;
 }
 
+bool FileHandle::CloseChecked() {
+    const int fd = Release();
+    return fd < 0 || ::close(fd) == 0;
+}
+
 std::size_t FileHandle::Read(void* buffer, std::size_t size) {
     for (;;) {
         const ssize_t got = ::read(fd_, buffer, size);
@@ -82,6 +81,31 @@ void FileHandle::Write(std::string_view bytes) {
         if (written < 0) {
             if (errno == EINTR) continue;
             RaiseErrno("Cannot write to handle " + std::to_string(fd_), errno);
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
+std::string ReadAllOrRaise(const FileHandle& file, const std::string& what) {
+    std::string content;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(file.Get(), buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            RaiseErrno(what, errno);
+        }
+        if (got == 0) return content;
+        content.append(buffer, static_cast<std::size_t>(got));
+    }
+}
+
+void WriteAllOrRaise(const FileHandle& file, std::string_view bytes, const std::string& what) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(file.Get(), bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            RaiseErrno(what, errno);
         }
         bytes.remove_prefix(static_cast<std::size_t>(written));
     }

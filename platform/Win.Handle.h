@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace win {
@@ -27,6 +28,10 @@ public:
     bool IsOpen() const { return fd_ >= 0; }
     int Release();                   // gives up ownership, returns the descriptor
     void Close();                    // closing a closed handle does nothing; never raises
+    // Closes now, like Close, and tells whether the system accepted the close: false, with errno
+    // set, when it reports a failure, which for a written file can mean lost data. True for a
+    // closed handle.
+    [[nodiscard]] bool CloseChecked();
 
     // Reads up to `size` bytes, waiting for at least one; 0 at the end of the data (for a pipe:
     // once every write end is closed). Raises EOSError on failure.
@@ -38,6 +43,12 @@ public:
 private:
     int fd_ = -1;
 };
+
+// The whole content of a file from the current position to its end, and all of `bytes` written to
+// a file; each raises EOSError "<what>. <the system's reason>" on failure. For a pipe, use
+// FileHandle::Write, which keeps a pipe without a reader from ending the process.
+std::string ReadAllOrRaise(const FileHandle& file, const std::string& what);
+void WriteAllOrRaise(const FileHandle& file, std::string_view bytes, const std::string& what);
 
 // An anonymous pipe: bytes written to `write` are read from `read`.
 struct AnonymousPipe {

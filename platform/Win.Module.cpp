@@ -1,6 +1,5 @@
 #include "platform/Win.Module.h"
 
-#include "platform/Rtl.Exceptions.h"
 #include "platform/Win.Errors.h"
 #include "platform/Win.Paths.h"
 
@@ -12,10 +11,7 @@ namespace win {
 std::string GetModuleFileName() {
     std::error_code ec;
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec) {
-        const SystemError error = TranslateErrno(ec.value());
-        throw EOSError("Cannot determine the program's file. " + error.message, error.code);
-    }
+    if (ec) RaiseErrno("Cannot determine the program's file", ec.value());
     return ToWindowsPath(self);
 }
 

@@ -1,6 +1,5 @@
 #include "platform/Win.Process.h"
 
-#include "platform/Rtl.Exceptions.h"
 #include "platform/Win.Errors.h"
 #include "platform/Win.Handle.h"
 #include "platform/Win.Paths.h"
@@ -29,15 +28,6 @@ struct ChildFailure {
     Stage stage;
     int errnum;
 };
-
-[[noreturn]] void RaiseCode(const std::string& what, unsigned code) {
-    throw EOSError(what + ". " + SystemErrorMessage(code), code);
-}
-
-[[noreturn]] void RaiseErrno(const std::string& what, int errnum) {
-    const SystemError error = TranslateErrno(errnum);
-    throw EOSError(what + ". " + error.message, error.code);
-}
 
 std::string StartWhat(const ParsedCommandLine& command) { return "Cannot start \"" + command.program + "\""; }
 

@@ -2,6 +2,7 @@
 
 #include "platform/Rtl.Exceptions.h"
 #include "platform/Win.Errors.h"
+#include "platform/Win.Handle.h"
 #include "platform/Win.Paths.h"
 
 #include <atomic>
@@ -124,36 +125,18 @@ std::string QualifiedName(const std::string& fileName) {
 
 std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
 
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() { if (fd_ >= 0) ::close(fd_); }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-    // Closes now; false (errno set) when the system reports a failed close.
-    bool Close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int fd_;
-};
-
 // The bytes of a host file; `error` is 0 on success, otherwise the errno of the failure.
 std::string ReadHostFile(const fs::path& host, int& error) {
     error = 0;
-    const Descriptor fd(::open(host.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) {
+    const FileHandle file(::open(host.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file.IsOpen()) {
         error = errno;
         return {};
     }
     std::string content;
     char buffer[16384];
     for (;;) {
-        const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
+        const ssize_t got = ::read(file.Get(), buffer, sizeof buffer);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) {
             error = errno;
@@ -171,12 +154,11 @@ std::string ReadProfile(const std::string& fileName) {
 
 // Raises the EOSError of a failed write of `fileName`.
 [[noreturn]] void RaiseWriteError(const std::string& fileName, unsigned code) {
-    throw EOSError("Cannot write file " + Quoted(fileName) + ". " + SystemErrorMessage(code), code);
+    RaiseCode("Cannot write file " + Quoted(fileName), code);
 }
 
 [[noreturn]] void RaiseWriteErrno(const std::string& fileName, int errnum) {
-    const SystemError error = TranslateErrno(errnum);
-    throw EOSError("Cannot write file " + Quoted(fileName) + ". " + error.message, error.code);
+    RaiseErrno("Cannot write file " + Quoted(fileName), errnum);
 }
 
 // A uniquely named file beside the target, removed by the destructor unless committed.
@@ -187,8 +169,11 @@ public:
         for (int attempt = 0; attempt < 100; ++attempt) {
             path_ = target.parent_path() / ("." + target.filename().string() + ".rr-" + std::to_string(::getpid()) +
                                             "-" + std::to_string(counter++));
-            fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (fd_ >= 0) return;
+            const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd >= 0) {
+                file_ = FileHandle(fd);
+                return;
+            }
             if (errno != EEXIST) break;
         }
         const int error = errno;
@@ -197,7 +182,7 @@ public:
         RaiseWriteErrno(fileName, error);
     }
     ~TemporaryFile() {
-        if (fd_ >= 0) ::close(fd_);
+        file_.Close();
         if (!committed_) ::unlink(path_.c_str());
     }
     TemporaryFile(const TemporaryFile&) = delete;
@@ -207,20 +192,18 @@ public:
     // over `target`; returns 0 or the errno of the failure.
     int ReplaceTarget(std::string_view bytes, const fs::path& target, const struct stat* like) {
         while (!bytes.empty()) {
-            const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
+            const ssize_t written = ::write(file_.Get(), bytes.data(), bytes.size());
             if (written < 0 && errno == EINTR) continue;
             if (written < 0) return errno;
             bytes.remove_prefix(static_cast<std::size_t>(written));
         }
         if (like != nullptr) {
-            if (::fchmod(fd_, like->st_mode & 07777) != 0) return errno;
+            if (::fchmod(file_.Get(), like->st_mode & 07777) != 0) return errno;
             // Only a privileged writer can keep another user's ownership; others keep their own.
-            if (::fchown(fd_, like->st_uid, like->st_gid) != 0 && errno != EPERM) return errno;
+            if (::fchown(file_.Get(), like->st_uid, like->st_gid) != 0 && errno != EPERM) return errno;
         }
-        if (::fsync(fd_) != 0 && errno != EINVAL) return errno;
-        const int fd = fd_;
-        fd_ = -1;
-        if (::close(fd) != 0) return errno;
+        if (::fsync(file_.Get()) != 0 && errno != EINVAL) return errno;
+        if (!file_.CloseChecked()) return errno;
         if (::rename(path_.c_str(), target.c_str()) != 0) return errno;
         committed_ = true;
         return 0;
@@ -228,7 +211,7 @@ public:
 
 private:
     fs::path path_;
-    int fd_ = -1;
+    FileHandle file_;
     bool committed_ = false;
 };
 

@@ -8,17 +8,6 @@
 namespace win {
 namespace {
 
-std::vector<std::string_view> SplitKey(std::string_view key) {
-    std::vector<std::string_view> parts;
-    while (!key.empty()) {
-        const std::size_t end = key.find('\\');
-        if (end != 0) parts.push_back(key.substr(0, end));
-        if (end == std::string_view::npos) break;
-        key.remove_prefix(end + 1);
-    }
-    return parts;
-}
-
 std::string JoinKey(const std::vector<std::string_view>& parts) {
     std::string key;
     for (const std::string_view part : parts) {
@@ -49,7 +38,7 @@ RegistryFile LoadRegistry() { return RegistryFile::Load(RegistryFilePath()); }
 std::filesystem::path RegistryFilePath() { return PrefixFolder() / "system.reg"; }
 
 std::string RedirectedKey(std::string_view key, REGSAM access) {
-    std::vector<std::string_view> parts = SplitKey(key);
+    std::vector<std::string_view> parts = RegistryFile::KeyComponents(key);
     if ((access & KEY_WOW64_32KEY) != 0 && !parts.empty() && SameNameIgnoringCase(parts[0], "SOFTWARE") &&
         (parts.size() == 1 || !SameNameIgnoringCase(parts[1], "WOW6432Node")))
         parts.insert(parts.begin() + 1, "WOW6432Node");
@@ -104,8 +93,9 @@ std::vector<std::string> TRegistry::GetKeyNames() const {
 
 std::string TRegistry::Resolve(const std::string& key) const {
     const bool relative = key.empty() || key.front() != '\\';
-    std::vector<std::string_view> parts = SplitKey(relative && open_ ? currentPath_ : std::string_view());
-    for (const std::string_view part : SplitKey(key)) parts.push_back(part);
+    std::vector<std::string_view> parts =
+        RegistryFile::KeyComponents(relative && open_ ? currentPath_ : std::string_view());
+    for (const std::string_view part : RegistryFile::KeyComponents(key)) parts.push_back(part);
     return JoinKey(parts);
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/Rtl.Exceptions.h"
 #include "platform/Win.Errors.h"
+#include "platform/Win.Handle.h"
 #include "platform/Win.Paths.h"
 
 #include <algorithm>
@@ -32,11 +33,6 @@ struct LineFault {
 
 std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
-[[noreturn]] void RaiseErrno(const std::string& what, int errnum) {
-    const SystemError error = TranslateErrno(errnum);
-    throw EOSError(what + ". " + error.message, error.code);
-}
-
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
 std::string_view TrimRight(std::string_view text) {
@@ -62,14 +58,8 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
 }
 
 std::vector<std::string> SplitKey(std::string_view key) {
-    std::vector<std::string> parts;
-    while (!key.empty()) {
-        const std::size_t end = key.find('\\');
-        if (end != 0) parts.emplace_back(key.substr(0, end));
-        if (end == std::string_view::npos) break;
-        key.remove_prefix(end + 1);
-    }
-    return parts;
+    const std::vector<std::string_view> parts = RegistryFile::KeyComponents(key);
+    return std::vector<std::string>(parts.begin(), parts.end());
 }
 
 std::string KeyName(const std::vector<std::string>& key) {
@@ -231,20 +221,6 @@ void CheckStorableKey(const std::vector<std::string>& key) {
     for (const std::string& part : key) CheckStorable(part, "the key " + Quoted(KeyName(key)));
 }
 
-// A descriptor closed by its destructor.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() { if (fd_ >= 0) ::close(fd_); }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-
-private:
-    int fd_;
-};
-
 // A temporary file removed by the destructor unless it was renamed into place.
 class TemporaryFile {
 public:
@@ -261,25 +237,25 @@ private:
 
 }  // namespace
 
+std::vector<std::string_view> RegistryFile::KeyComponents(std::string_view key) {
+    std::vector<std::string_view> parts;
+    while (!key.empty()) {
+        const std::size_t end = key.find('\\');
+        if (end != 0) parts.push_back(key.substr(0, end));
+        if (end == std::string_view::npos) break;
+        key.remove_prefix(end + 1);
+    }
+    return parts;
+}
+
 RegistryFile RegistryFile::Load(const fs::path& file) {
     const std::string what = "Cannot read the registry file " + Quoted(file.string());
-    const Descriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) {
+    const FileHandle input(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!input.IsOpen()) {
         if (errno == ENOENT) return {};
         RaiseErrno(what, errno);
     }
-    std::string text;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            RaiseErrno(what, errno);
-        }
-        if (got == 0) break;
-        text.append(buffer, static_cast<std::size_t>(got));
-    }
-    return Parse(text, file.string());
+    return Parse(ReadAllOrRaise(input, what), file.string());
 }
 
 RegistryFile RegistryFile::Parse(std::string_view text, const std::string& fileName) {
@@ -338,12 +314,12 @@ RegistryFile RegistryFile::Parse(std::string_view text, const std::string& fileN
 void RegistryFile::Edit(const fs::path& file, const std::function<bool(RegistryFile&)>& change) {
     const std::string what = "Cannot write the registry file " + Quoted(file.string());
     const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
-    const Descriptor lock(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (lock.get() < 0) {
-        if (errno == ENOENT) throw EOSError(what + ". " + SystemErrorMessage(ERROR_PATH_NOT_FOUND), ERROR_PATH_NOT_FOUND);
+    const FileHandle lock(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!lock.IsOpen()) {
+        if (errno == ENOENT) RaiseCode(what, ERROR_PATH_NOT_FOUND);
         RaiseErrno(what, errno);
     }
-    while (::flock(lock.get(), LOCK_EX) != 0)
+    while (::flock(lock.Get(), LOCK_EX) != 0)
         if (errno != EINTR) RaiseErrno(what, errno);
     RegistryFile registry = Load(file);
     if (change(registry)) registry.Save(file);
@@ -372,24 +348,15 @@ std::string RegistryFile::Text() const {
 void RegistryFile::Save(const fs::path& file) const {
     const std::string what = "Cannot write the registry file " + Quoted(file.string());
     std::string temporary = file.string() + ".XXXXXX";
-    Descriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));
-    if (fd.get() < 0) RaiseErrno(what, errno);
+    FileHandle output(::mkostemp(temporary.data(), O_CLOEXEC));
+    if (!output.IsOpen()) RaiseErrno(what, errno);
     TemporaryFile guard(temporary);
 
     struct stat existing {};
     const mode_t mode = ::stat(file.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : 0644;
-    if (::fchmod(fd.get(), mode) != 0) RaiseErrno(what, errno);
-    const std::string content = Text();
-    std::string_view text = content;
-    while (!text.empty()) {
-        const ssize_t written = ::write(fd.get(), text.data(), text.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            RaiseErrno(what, errno);
-        }
-        text.remove_prefix(static_cast<std::size_t>(written));
-    }
-    if (::fsync(fd.get()) != 0 || ::close(fd.release()) != 0) RaiseErrno(what, errno);
+    if (::fchmod(output.Get(), mode) != 0) RaiseErrno(what, errno);
+    WriteAllOrRaise(output, Text(), what);
+    if (::fsync(output.Get()) != 0 || !output.CloseChecked()) RaiseErrno(what, errno);
     if (::rename(temporary.c_str(), file.c_str()) != 0) RaiseErrno(what, errno);
     guard.Keep();
 }

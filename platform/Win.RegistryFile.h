@@ -54,6 +54,9 @@ public:
     // under an exclusive lock on the file's folder so that concurrent edits are not lost.
     static void Edit(const std::filesystem::path& file, const std::function<bool(RegistryFile&)>& change);
 
+    // The components of a key path, empty ones ignored: "\SOFTWARE\X\" gives SOFTWARE and X.
+    static std::vector<std::string_view> KeyComponents(std::string_view key);
+
     std::string Text() const;
     // Replaces `file` atomically: a temporary file in the same folder, flushed, then renamed.
     void Save(const std::filesystem::path& file) const;

@@ -1,6 +1,5 @@
 #include "platform/Win.TempFile.h"
 
-#include "platform/Rtl.Exceptions.h"
 #include "platform/Win.Errors.h"
 #include "platform/Win.Paths.h"
 
@@ -13,10 +12,6 @@
 
 namespace win {
 namespace {
-
-[[noreturn]] void RaiseCode(const std::string& what, unsigned code) {
-    throw EOSError(what + ". " + SystemErrorMessage(code), code);
-}
 
 // The first three characters of a UTF-8 prefix.
 std::string FirstThreeCharacters(const std::string& prefix) {
@@ -52,11 +47,7 @@ std::string GetTempFileName(const std::string& folder, const std::string& prefix
             ::close(fd);
             return folder + separator + name;
         }
-        if (errno != EEXIST) {
-            const SystemError error = TranslateErrno(errno);
-            throw EOSError("Cannot create the temporary file \"" + folder + separator + name + "\". " + error.message,
-                           error.code);
-        }
+        if (errno != EEXIST) RaiseErrno("Cannot create the temporary file \"" + folder + separator + name + "\"", errno);
         number = (number + 1) & 0xFFFF;
     }
     RaiseCode(what, ERROR_FILE_EXISTS);

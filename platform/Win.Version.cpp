@@ -1,6 +1,7 @@
 #include "platform/Win.Version.h"
 
 #include "platform/Rtl.Exceptions.h"
+#include "platform/Win.Handle.h"
 #include "platform/Win.Paths.h"
 
 #include <algorithm>
@@ -225,18 +226,6 @@ bool IsWellFormedRoot(std::string_view block) {
 
 // ---- ELF -----------------------------------------------------------------------------------
 
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() { if (fd_ >= 0) ::close(fd_); }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
 bool Fits(std::uint64_t offset, std::uint64_t length, std::uint64_t fileSize) {
     return offset <= fileSize && length <= fileSize - offset;
 }
@@ -264,13 +253,13 @@ std::optional<std::string> ReadVersionSection(const std::string& fileName) {
     } catch (const Exception&) {
         return std::nullopt;  // not a usable Windows path: no file, no information
     }
-    const Descriptor file(::open(host.c_str(), O_RDONLY | O_CLOEXEC));
+    const FileHandle file(::open(host.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat status {};
-    if (file.get() < 0 || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+    if (!file.IsOpen() || ::fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
     const auto fileSize = static_cast<std::uint64_t>(status.st_size);
 
     Elf64_Ehdr header{};
-    if (!ReadAt(file.get(), &header, sizeof header, 0)) return std::nullopt;
+    if (!ReadAt(file.Get(), &header, sizeof header, 0)) return std::nullopt;
     if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64 ||
         header.e_ident[EI_DATA] != ELFDATA2LSB || header.e_shentsize != sizeof(Elf64_Shdr) || header.e_shoff == 0 ||
         !Fits(header.e_shoff, sizeof(Elf64_Shdr), fileSize)) {
@@ -278,21 +267,21 @@ std::optional<std::string> ReadVersionSection(const std::string& fileName) {
     }
     // With many sections the count and the names' index live in section 0.
     Elf64_Shdr first{};
-    if (!ReadAt(file.get(), &first, sizeof first, header.e_shoff)) return std::nullopt;
+    if (!ReadAt(file.Get(), &first, sizeof first, header.e_shoff)) return std::nullopt;
     const std::uint64_t count = header.e_shnum != 0 ? header.e_shnum : first.sh_size;
     const std::uint64_t namesIndex = header.e_shstrndx == SHN_XINDEX ? first.sh_link : header.e_shstrndx;
     if (count == 0 || count > (fileSize - header.e_shoff) / sizeof(Elf64_Shdr) || namesIndex >= count) {
         return std::nullopt;
     }
     std::vector<Elf64_Shdr> sections(static_cast<std::size_t>(count));
-    if (!ReadAt(file.get(), sections.data(), sections.size() * sizeof(Elf64_Shdr), header.e_shoff)) return std::nullopt;
+    if (!ReadAt(file.Get(), sections.data(), sections.size() * sizeof(Elf64_Shdr), header.e_shoff)) return std::nullopt;
 
     const Elf64_Shdr& namesSection = sections[static_cast<std::size_t>(namesIndex)];
     if (namesSection.sh_type == SHT_NOBITS || !Fits(namesSection.sh_offset, namesSection.sh_size, fileSize)) {
         return std::nullopt;
     }
     std::string names(static_cast<std::size_t>(namesSection.sh_size), '\0');
-    if (!ReadAt(file.get(), names.data(), names.size(), namesSection.sh_offset)) return std::nullopt;
+    if (!ReadAt(file.Get(), names.data(), names.size(), namesSection.sh_offset)) return std::nullopt;
 
     // A name that runs off the end of the names section matches nothing.
     const auto nameOf = [&names](const Elf64_Shdr& section) -> std::string_view {
@@ -307,7 +296,7 @@ std::optional<std::string> ReadVersionSection(const std::string& fileName) {
             return std::nullopt;
         }
         std::string content(static_cast<std::size_t>(section.sh_size), '\0');
-        if (!ReadAt(file.get(), content.data(), content.size(), section.sh_offset)) return std::nullopt;
+        if (!ReadAt(file.Get(), content.data(), content.size(), section.sh_offset)) return std::nullopt;
         return content;
     }
     return std::nullopt;

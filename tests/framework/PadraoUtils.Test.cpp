@@ -1,6 +1,7 @@
 #include "framework/Padrao.Utils.h"
 
 #include "platform/Win.Environment.h"
+#include "support/ScopedEnv.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -28,24 +28,7 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) previous_ = old;
-        if (value != nullptr) ::setenv(name, value, 1);
-        else ::unsetenv(name);
-    }
-    ~ScopedVariable() {
-        if (previous_) ::setenv(name_.c_str(), previous_->c_str(), 1);
-        else ::unsetenv(name_.c_str());
-    }
-    ScopedVariable(const ScopedVariable&) = delete;
-    ScopedVariable& operator=(const ScopedVariable&) = delete;
-
-private:
-    std::string name_;
-    std::optional<std::string> previous_;
-};
+using testing_support::ScopedEnv;
 
 // A TCP socket bound to a free port of 127.0.0.1; listening only when asked, so that a socket
 // that does not listen gives a port whose connections are refused.
@@ -126,7 +109,7 @@ bool MachineAllowsPing() {
 
 // No proxy from the environment may stand between the URL check and the local servers.
 struct NoProxy {
-    ScopedVariable http{"http_proxy", nullptr}, https{"https_proxy", nullptr}, all{"all_proxy", nullptr},
+    ScopedEnv http{"http_proxy", nullptr}, https{"https_proxy", nullptr}, all{"all_proxy", nullptr},
         httpUpper{"HTTP_PROXY", nullptr}, httpsUpper{"HTTPS_PROXY", nullptr}, allUpper{"ALL_PROXY", nullptr};
 };
 
@@ -225,13 +208,13 @@ TEST(PadraoUtils, GetIPLocal) {
     };
     // The route to a resolver on this machine starts at the loopback address.
     {
-        ScopedVariable resolvers("RR_INTERNET_CHECK_RESOLVERS", "127.0.0.1");
+        ScopedEnv resolvers("RR_INTERNET_CHECK_RESOLVERS", "127.0.0.1");
         EXPECT_EQ(GetIPLocal(), "127.0.0.1");
     }
     // Without a route (the resolver is no address) the interfaces answer: the first up one that
     // is not loopback, else loopback.
     {
-        ScopedVariable resolvers("RR_INTERNET_CHECK_RESOLVERS", "not-an-address");
+        ScopedEnv resolvers("RR_INTERNET_CHECK_RESOLVERS", "not-an-address");
         std::vector<std::string> others;
         bool loopback = false;
         ifaddrs* list = nullptr;
@@ -266,7 +249,7 @@ TEST(PadraoUtils, EhWindows8OuSuperior) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.version ? c.version : "(unset)");
-        ScopedVariable version("RR_WINDOWS_VERSION", c.version);
+        ScopedEnv version("RR_WINDOWS_VERSION", c.version);
         EXPECT_EQ(EhWindows8OuSuperior(), c.eight);
     }
 }
@@ -289,18 +272,18 @@ TEST(PadraoUtils, VerificarInternetPorURL) {
     LocalPort closed(false);
     {
         // True at the first answer: the second site is not asked.
-        ScopedVariable urls("RR_INTERNET_CHECK_URLS", (first.Url() + ";" + second.Url()).c_str());
+        ScopedEnv urls("RR_INTERNET_CHECK_URLS", (first.Url() + ";" + second.Url()).c_str());
         EXPECT_TRUE(VerificarInternetPorURL());
         EXPECT_EQ(first.Requests(), 1);
         EXPECT_EQ(second.Requests(), 0);
     }
     {
-        ScopedVariable urls("RR_INTERNET_CHECK_URLS", (closed.Url() + ";" + second.Url()).c_str());
+        ScopedEnv urls("RR_INTERNET_CHECK_URLS", (closed.Url() + ";" + second.Url()).c_str());
         EXPECT_TRUE(VerificarInternetPorURL());
         EXPECT_EQ(second.Requests(), 1);
     }
     {
-        ScopedVariable urls("RR_INTERNET_CHECK_URLS", (closed.Url() + ";" + closed.Url()).c_str());
+        ScopedEnv urls("RR_INTERNET_CHECK_URLS", (closed.Url() + ";" + closed.Url()).c_str());
         EXPECT_FALSE(VerificarInternetPorURL());
     }
 }
@@ -308,12 +291,12 @@ TEST(PadraoUtils, VerificarInternetPorURL) {
 TEST(PadraoUtils, VerificarInternetPorPing) {
     const bool allowed = MachineAllowsPing();
     {
-        ScopedVariable resolvers("RR_INTERNET_CHECK_RESOLVERS", (std::string(Blackhole) + ";127.0.0.1").c_str());
+        ScopedEnv resolvers("RR_INTERNET_CHECK_RESOLVERS", (std::string(Blackhole) + ";127.0.0.1").c_str());
         EXPECT_EQ(VerificarInternetPorPing(), allowed);
     }
     {
         // 1200 ms for the first resolver, 1800 ms for the second.
-        ScopedVariable resolvers("RR_INTERNET_CHECK_RESOLVERS", (std::string(Blackhole) + ";" + Blackhole).c_str());
+        ScopedEnv resolvers("RR_INTERNET_CHECK_RESOLVERS", (std::string(Blackhole) + ";" + Blackhole).c_str());
         const auto start = Clock::now();
         EXPECT_FALSE(VerificarInternetPorPing());
         EXPECT_LT(Clock::now() - start, 3000ms + 700ms);
@@ -326,20 +309,20 @@ TEST(PadraoUtils, TemConexaoInternetChoosesTheMethodByVersion) {
     LocalPort closed(false);
     // URLs answer, resolvers do not: only the URL method says true.
     {
-        ScopedVariable urls("RR_INTERNET_CHECK_URLS", server.Url().c_str());
-        ScopedVariable resolvers("RR_INTERNET_CHECK_RESOLVERS", "no-such-host.invalid;no-such-host.invalid");
-        ScopedVariable windows10("RR_WINDOWS_VERSION", "10.0");
+        ScopedEnv urls("RR_INTERNET_CHECK_URLS", server.Url().c_str());
+        ScopedEnv resolvers("RR_INTERNET_CHECK_RESOLVERS", "no-such-host.invalid;no-such-host.invalid");
+        ScopedEnv windows10("RR_WINDOWS_VERSION", "10.0");
         EXPECT_TRUE(TemConexaoInternet());
-        ScopedVariable windows7("RR_WINDOWS_VERSION", "6.1");
+        ScopedEnv windows7("RR_WINDOWS_VERSION", "6.1");
         EXPECT_FALSE(TemConexaoInternet());
     }
     // Resolvers answer, URLs do not: only the ping method says true (when pinging is allowed).
     {
-        ScopedVariable urls("RR_INTERNET_CHECK_URLS", closed.Url().c_str());
-        ScopedVariable resolvers("RR_INTERNET_CHECK_RESOLVERS", "127.0.0.1");
-        ScopedVariable windows8("RR_WINDOWS_VERSION", "6.2");
+        ScopedEnv urls("RR_INTERNET_CHECK_URLS", closed.Url().c_str());
+        ScopedEnv resolvers("RR_INTERNET_CHECK_RESOLVERS", "127.0.0.1");
+        ScopedEnv windows8("RR_WINDOWS_VERSION", "6.2");
         EXPECT_FALSE(TemConexaoInternet());
-        ScopedVariable windows7("RR_WINDOWS_VERSION", "6.1");
+        ScopedEnv windows7("RR_WINDOWS_VERSION", "6.1");
         EXPECT_EQ(TemConexaoInternet(), MachineAllowsPing());
     }
 }

@@ -1,5 +1,6 @@
 #include "platform/Rtl.DateTime.h"
 #include "platform/Rtl.Exceptions.h"
+#include "support/ScopedEnv.h"
 
 #include <gtest/gtest.h>
 
@@ -214,13 +215,11 @@ TEST(RtlDateTime, ReadsInstalledLocales) {
     }
 
     // A user locale that is not installed falls back to C.UTF-8.
-    std::optional<std::string> previous;
-    if (const char* old = std::getenv("LC_ALL")) previous = old;
-    ::setenv("LC_ALL", "xx_NO.UTF-8", 1);
-    EXPECT_THROW(FormatSettingsFromLocale(""), Exception);
-    const TFormatSettings user = UserFormatSettings();
-    if (previous) ::setenv("LC_ALL", previous->c_str(), 1);
-    else ::unsetenv("LC_ALL");
+    const TFormatSettings user = [] {
+        const testing_support::ScopedEnv locale("LC_ALL", "xx_NO.UTF-8");
+        EXPECT_THROW(FormatSettingsFromLocale(""), Exception);
+        return UserFormatSettings();
+    }();
     EXPECT_EQ(user, cUtf8);
 }
 

@@ -5,6 +5,7 @@
 #include "platform/Win.Module.h"
 #include "platform/Win.Paths.h"
 #include "platform/Win.Prefix.h"
+#include "support/ScopedEnv.h"
 #include "support/ScratchPrefix.h"
 
 #include <gtest/gtest.h>
@@ -89,13 +90,12 @@ protected:
         pathFolder_ = prefix_.Root() / "host-bin";
         fs::create_directories(pathFolder_);
         moduleFolder_ = win::ToHostPath(win::GetModuleFolder());
-        if (const char* path = std::getenv("PATH")) oldPath_ = path;
-        ::setenv("PATH", (pathFolder_.string() + ":" + oldPath_.value_or("/usr/bin:/bin")).c_str(), 1);
+        const char* hostPath = std::getenv("PATH");
+        path_.emplace("PATH", pathFolder_.string() + ":" + (hostPath != nullptr ? hostPath : "/usr/bin:/bin"));
         name_ = "rrlookup" + std::to_string(::getpid());
     }
     void TearDown() override {
-        if (oldPath_) ::setenv("PATH", oldPath_->c_str(), 1);
-        else ::unsetenv("PATH");
+        path_.reset();
         for (const fs::path& file : besideProgram_) fs::remove(file);
     }
 
@@ -111,7 +111,7 @@ protected:
     fs::path system32_;
     fs::path pathFolder_;
     fs::path moduleFolder_;
-    std::optional<std::string> oldPath_;
+    std::optional<testing_support::ScopedEnv> path_;  // the host PATH, with pathFolder_ first
     std::string name_;
     std::vector<fs::path> besideProgram_;
 };

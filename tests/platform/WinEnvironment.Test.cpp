@@ -1,38 +1,19 @@
 #include "platform/Win.Environment.h"
+#include "support/ScopedEnv.h"
 
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <cstdlib>
-#include <optional>
 #include <string>
 #include <unistd.h>
 
 namespace {
 
-// Sets (or unsets) a variable for the test's lifetime.
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) previous_ = old;
-        if (value != nullptr) ::setenv(name, value, 1);
-        else ::unsetenv(name);
-    }
-    ~ScopedVariable() {
-        if (previous_) ::setenv(name_.c_str(), previous_->c_str(), 1);
-        else ::unsetenv(name_.c_str());
-    }
-    ScopedVariable(const ScopedVariable&) = delete;
-    ScopedVariable& operator=(const ScopedVariable&) = delete;
-
-private:
-    std::string name_;
-    std::optional<std::string> previous_;
-};
+using testing_support::ScopedEnv;
 
 TEST(WinEnvironment, ReadsVariablesIgnoringCase) {
-    const ScopedVariable variable("RR_TEST_PASTA", "C:\\Dados");
-    const ScopedVariable empty("RR_TEST_VAZIA", "");
+    const ScopedEnv variable("RR_TEST_PASTA", "C:\\Dados");
+    const ScopedEnv empty("RR_TEST_VAZIA", "");
     EXPECT_EQ(win::GetEnvironmentVariable("RR_TEST_PASTA"), "C:\\Dados");
     EXPECT_EQ(win::GetEnvironmentVariable("rr_test_Pasta"), "C:\\Dados");
     EXPECT_EQ(win::GetEnvironmentVariable("RR_TEST_VAZIA"), "");
@@ -42,7 +23,7 @@ TEST(WinEnvironment, ReadsVariablesIgnoringCase) {
 
 TEST(WinEnvironment, SuppliesTheProcessorArchitectureWhenUnset) {
     {
-        const ScopedVariable unset("PROCESSOR_ARCHITECTURE", nullptr);
+        const ScopedEnv unset("PROCESSOR_ARCHITECTURE", nullptr);
 #if defined(__x86_64__)
         EXPECT_EQ(win::GetEnvironmentVariable("PROCESSOR_ARCHITECTURE"), "AMD64");
         EXPECT_EQ(win::GetEnvironmentVariable("Processor_Architecture"), "AMD64");
@@ -50,7 +31,7 @@ TEST(WinEnvironment, SuppliesTheProcessorArchitectureWhenUnset) {
         EXPECT_EQ(win::GetEnvironmentVariable("PROCESSOR_ARCHITECTURE"), "");
 #endif
     }
-    const ScopedVariable set("PROCESSOR_ARCHITECTURE", "x86");
+    const ScopedEnv set("PROCESSOR_ARCHITECTURE", "x86");
     EXPECT_EQ(win::GetEnvironmentVariable("PROCESSOR_ARCHITECTURE"), "x86");
 }
 

@@ -5,51 +5,26 @@
 #include "platform/Win.Errors.h"
 #include "platform/Win.Paths.h"
 #include "platform/Win.Registry.h"
+#include "support/HostFiles.h"
+#include "support/ScopedEnv.h"
 #include "support/ScratchPrefix.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <functional>
-#include <optional>
 #include <pwd.h>
-#include <sstream>
 
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::ReadText;
+using testing_support::ScopedEnv;
 using testing_support::ScratchPrefix;
-
-// Sets (or, with nullptr, unsets) an environment variable for the guard's lifetime.
-class EnvironmentVariable {
-public:
-    EnvironmentVariable(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) previous_ = old;
-        if (value != nullptr) ::setenv(name, value, 1);
-        else ::unsetenv(name);
-    }
-    ~EnvironmentVariable() {
-        if (previous_) ::setenv(name_.c_str(), previous_->c_str(), 1);
-        else ::unsetenv(name_.c_str());
-    }
-    EnvironmentVariable(const EnvironmentVariable&) = delete;
-    EnvironmentVariable& operator=(const EnvironmentVariable&) = delete;
-
-private:
-    std::string name_;
-    std::optional<std::string> previous_;
-};
-
-std::string ReadText(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 TEST(WinPrefix, CreatesTheStandardFoldersAndAnEmptyRegistry) {
     const ScratchPrefix prefix;
-    const EnvironmentVariable user("USER", "tester");
+    const ScopedEnv user("USER", "tester");
     fs::remove_all(prefix.DriveC());
     win::CreatePrefix();
     for (const char* folder : {"drive_c/windows/system32", "drive_c/Program Files", "drive_c/Program Files (x86)",
@@ -62,7 +37,7 @@ TEST(WinPrefix, CreatesTheStandardFoldersAndAnEmptyRegistry) {
 
 TEST(WinPrefix, CompletingAPrefixKeepsWhatIsThere) {
     const ScratchPrefix prefix;
-    const EnvironmentVariable user("USER", "tester");
+    const ScopedEnv user("USER", "tester");
     fs::create_directories(prefix.DriveC() / "WINDOWS");  // present in another case
     fs::create_directories(prefix.DriveC() / "users/tester/Temp");
     std::ofstream(prefix.DriveC() / "users/tester/Temp/keep.tmp") << "kept";
@@ -88,7 +63,7 @@ TEST(WinPrefix, TempPathIsInTheUsersFolderWithATrailingBackslash) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.user == nullptr ? "USER unset" : std::string("USER=") + c.user);
         const ScratchPrefix prefix;
-        const EnvironmentVariable user("USER", c.user);
+        const ScopedEnv user("USER", c.user);
         const std::string expected = "C:\\users\\" + c.name + "\\Temp\\";
         EXPECT_EQ(win::GetTempPath(), expected);
         EXPECT_TRUE(fs::is_directory(prefix.DriveC() / "users" / c.name / "Temp"));
@@ -98,10 +73,10 @@ TEST(WinPrefix, TempPathIsInTheUsersFolderWithATrailingBackslash) {
 
 TEST(WinPrefix, FailuresNameTheFolderAndTheReason) {
     const ScratchPrefix scratch;
-    const EnvironmentVariable user("USER", "tester");
+    const ScopedEnv user("USER", "tester");
     const fs::path file = scratch.Root() / "a-file";
     std::ofstream(file) << "not a folder";
-    const EnvironmentVariable prefix("RR_PREFIX", (file / "prefix").c_str());
+    const ScopedEnv prefix("RR_PREFIX", (file / "prefix").c_str());
     for (const auto& call : {std::function<void()>(win::CreatePrefix), std::function<void()>([] { win::GetTempPath(); })}) {
         try {
             call();

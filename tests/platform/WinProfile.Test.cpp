@@ -2,6 +2,7 @@
 #include "platform/Rtl.IniFiles.h"
 #include "platform/Win.Errors.h"
 #include "platform/Win.Profile.h"
+#include "support/HostFiles.h"
 #include "support/ScratchPrefix.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +11,6 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <sys/resource.h>
 #include <tuple>
 
@@ -18,14 +18,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void WriteHost(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string ReadHost(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testing_support::ReadText;
+using testing_support::WriteText;
 
 std::vector<std::string> FolderEntries(const fs::path& folder) {
     std::vector<std::string> names;
@@ -57,7 +51,7 @@ protected:
 };
 
 TEST_F(WinProfile, ReadsValuesAsWindowsDoes) {
-    WriteHost(host, ReadSample);
+    WriteText(host, ReadSample);
     struct Case {
         const char* section;
         const char* key;
@@ -89,7 +83,7 @@ TEST_F(WinProfile, ReadsValuesAsWindowsDoes) {
 }
 
 TEST_F(WinProfile, ListsTheKeysOfASectionInFileOrder) {
-    WriteHost(host, ReadSample);
+    WriteText(host, ReadSample);
     const std::vector<std::string> expected{"Servidor", "Caminho", "Aspas", "Vazio", "SemIgual", "Porta",
                                             "Usu\xC3\xA1rio"};
     EXPECT_EQ(win::GetPrivateProfileSectionKeys("conexao", file), expected);
@@ -138,13 +132,13 @@ TEST_F(WinProfile, WritesInPlaceAndAppendsWhereWindowsDoes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        WriteHost(host, before);
+        WriteText(host, before);
         win::WritePrivateProfileString(c.section, c.key, c.value, file);
         std::string expected = before;
         const std::size_t at = expected.find(c.replaced);
         ASSERT_NE(at, std::string::npos);
         expected.replace(at, std::string(c.replaced).size(), c.inserted);
-        EXPECT_EQ(ReadHost(host), expected);
+        EXPECT_EQ(ReadText(host), expected);
         EXPECT_EQ(win::GetPrivateProfileString(c.section, c.key, "-", file), c.value);
         EXPECT_EQ(FolderEntries(prefix.DriveC()), std::vector<std::string>{"Config.ini"});
     }
@@ -154,22 +148,22 @@ TEST_F(WinProfile, CreatesAMissingFileAndKeepsAByteOrderMark) {
     const fs::path created = prefix.DriveC() / "novo.ini";
     win::WritePrivateProfileString("Conexao", "Servidor", "s\xC3\xA3o", "C:\\novo.ini");
     win::WritePrivateProfileString("Log", "Nivel", "2", "C:\\novo.ini");
-    EXPECT_EQ(ReadHost(created), "[Conexao]\r\nServidor=s\xC3\xA3o\r\n[Log]\r\nNivel=2\r\n");
+    EXPECT_EQ(ReadText(created), "[Conexao]\r\nServidor=s\xC3\xA3o\r\n[Log]\r\nNivel=2\r\n");
 
-    WriteHost(host, "\xEF\xBB\xBF[Conexao]\r\nServidor=a\r\n");
+    WriteText(host, "\xEF\xBB\xBF[Conexao]\r\nServidor=a\r\n");
     win::WritePrivateProfileString("Conexao", "Servidor", "b", file);
-    EXPECT_EQ(ReadHost(host), "\xEF\xBB\xBF[Conexao]\r\nServidor=b\r\n");
+    EXPECT_EQ(ReadText(host), "\xEF\xBB\xBF[Conexao]\r\nServidor=b\r\n");
 }
 
 TEST_F(WinProfile, BareFileNameIsInTheWindowsFolder) {
     fs::create_directories(prefix.DriveC() / "windows");
     win::WritePrivateProfileString("A", "B", "C", "rr-test.ini");
-    EXPECT_EQ(ReadHost(prefix.DriveC() / "windows" / "rr-test.ini"), "[A]\r\nB=C\r\n");
+    EXPECT_EQ(ReadText(prefix.DriveC() / "windows" / "rr-test.ini"), "[A]\r\nB=C\r\n");
     EXPECT_EQ(win::GetPrivateProfileString("a", "b", "-", "RR-TEST.INI"), "C");
 }
 
 TEST_F(WinProfile, FailedWriteRaisesAndLeavesEverythingAsItWas) {
-    WriteHost(prefix.DriveC() / "arquivo", "not a folder");
+    WriteText(prefix.DriveC() / "arquivo", "not a folder");
     fs::create_directories(prefix.DriveC() / "pasta.ini");
     struct Case {
         const char* path;
@@ -192,7 +186,7 @@ TEST_F(WinProfile, FailedWriteRaisesAndLeavesEverythingAsItWas) {
                       std::string("Cannot write file \"") + c.path + "\". " + win::SystemErrorMessage(c.code));
         }
         EXPECT_EQ(FolderEntries(prefix.DriveC()), entriesBefore);
-        EXPECT_EQ(ReadHost(prefix.DriveC() / "arquivo"), "not a folder");
+        EXPECT_EQ(ReadText(prefix.DriveC() / "arquivo"), "not a folder");
         EXPECT_TRUE(fs::is_empty(prefix.DriveC() / "pasta.ini"));
     }
 }
@@ -200,7 +194,7 @@ TEST_F(WinProfile, FailedWriteRaisesAndLeavesEverythingAsItWas) {
 // A write that fails half-way (the file-size limit applies even to root) keeps the old file.
 TEST_F(WinProfile, WriteFailingMidwayKeepsTheOldFile) {
     const std::string before = "[Conexao]\r\nServidor=localhost\r\n";
-    WriteHost(host, before);
+    WriteText(host, before);
     const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
     rlimit limit{};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
@@ -216,27 +210,27 @@ TEST_F(WinProfile, WriteFailingMidwayKeepsTheOldFile) {
     ::setrlimit(RLIMIT_FSIZE, &limit);
     std::signal(SIGXFSZ, previousHandler);
     EXPECT_EQ(message.rfind("Cannot write file \"C:\\config.ini\". ", 0), 0u) << message;
-    EXPECT_EQ(ReadHost(host), before);
+    EXPECT_EQ(ReadText(host), before);
     EXPECT_EQ(FolderEntries(prefix.DriveC()), std::vector<std::string>{"Config.ini"});
 }
 
 TEST_F(WinProfile, LineBreaksAreRefused) {
-    WriteHost(host, "[A]\r\nB=1\r\n");
+    WriteText(host, "[A]\r\nB=1\r\n");
     const std::tuple<const char*, const char*, const char*> cases[] = {
         {"A\r\n[X]", "B", "1"}, {"A", "B\nC", "1"}, {"A", "B", "1\n[X]"}};
     for (const auto& [section, key, value] : cases) {
         SCOPED_TRACE(std::string(section) + "/" + key + "=" + value);
         EXPECT_THROW(win::WritePrivateProfileString(section, key, value, file), EOSError);
-        EXPECT_EQ(ReadHost(host), "[A]\r\nB=1\r\n");
+        EXPECT_EQ(ReadText(host), "[A]\r\nB=1\r\n");
     }
 }
 
 TEST_F(WinProfile, IniFileObjectUsesTheSameFile) {
-    WriteHost(host, "");
+    WriteText(host, "");
     TIniFile ini("C:\\CONFIG.INI");
     ini.WriteString("Conexao", "Servidor", "localhost");
     ini.WriteString("Conexao", "Porta", "3050");
-    EXPECT_EQ(ReadHost(host), "[Conexao]\r\nServidor=localhost\r\nPorta=3050\r\n");
+    EXPECT_EQ(ReadText(host), "[Conexao]\r\nServidor=localhost\r\nPorta=3050\r\n");
     EXPECT_EQ(ini.ReadString("conexao", "PORTA", "-"), "3050");
     EXPECT_EQ(ini.ReadString("conexao", "Usuario", "SYSDBA"), "SYSDBA");
     EXPECT_EQ(ini.ReadSection("Conexao"), (std::vector<std::string>{"Servidor", "Porta"}));

@@ -3,29 +3,21 @@
 #include "platform/Win.Registry.h"
 
 #include "platform/Win.Errors.h"
+#include "support/HostFiles.h"
+#include "support/ScopedEnv.h"
 #include "support/ScratchPrefix.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
+#include <iterator>
 
 namespace {
 
+using testing_support::ReadText;
 using testing_support::ScratchPrefix;
+using testing_support::WriteText;
 
 constexpr const char* kHeader = "Windows Registry Editor Version 5.00\n\n";
-
-void WriteText(const std::filesystem::path& file, const std::string& text) {
-    std::ofstream(file, std::ios::binary) << text;
-}
-
-std::string ReadText(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // A machine written by hand: byte order mark, CR LF and LF, comments, blank lines, escapes,
 // other value types, a key in two sections, and keys of both views.
@@ -378,7 +370,7 @@ TEST_F(WinRegistry, WriterFailuresLeaveTheFileAsItWas) {
 
     // A prefix folder that does not exist is not made by a registry write.
     const std::string missing = (prefix_.Root() / "no-such-prefix").string();
-    ::setenv("RR_PREFIX", missing.c_str(), 1);
+    const testing_support::ScopedEnv missingPrefix("RR_PREFIX", missing);
     try {
         win::RegSetString("SOFTWARE\\A", "X", "1");
         ADD_FAILURE() << "no exception";

@@ -5,6 +5,7 @@
 #include "platform/Win.Process.h"
 #include "platform/Win.ProcessList.h"
 #include "support/ChildProgram.h"
+#include "support/ScopedEnv.h"
 #include "support/ScratchPrefix.h"
 
 #include <gtest/gtest.h>
@@ -15,12 +16,14 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
 using testing_support::ChildProgram;
 using testing_support::ReadToEnd;
+using testing_support::ScopedEnv;
 
 namespace {
 
@@ -53,22 +56,6 @@ public:
 private:
     win::AnonymousPipe pipe_ = win::CreatePipe();
     win::FileHandle saved_;
-};
-
-// An environment variable set for the lifetime of the object.
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const char* value) : name_(name) {
-        if (name_ != nullptr) ::setenv(name_, value, 1);
-    }
-    ~ScopedVariable() {
-        if (name_ != nullptr) ::unsetenv(name_);
-    }
-    ScopedVariable(const ScopedVariable&) = delete;
-    ScopedVariable& operator=(const ScopedVariable&) = delete;
-
-private:
-    const char* name_;
 };
 
 bool EventuallyGone(std::uint32_t pid) {
@@ -109,7 +96,8 @@ TEST_F(ShellTest, ShellExecuteStartsTheProgramAndReturnsAbove32) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.verb) + " " + c.parameters);
-        const ScopedVariable variable(c.variable, "1");
+        std::optional<ScopedEnv> variable;
+        if (c.variable != nullptr) variable.emplace(c.variable, "1");
         StdoutCapture capture;
         const std::intptr_t result = win::ShellExecute(c.verb, ChildProgram(), c.parameters, c.folder, win::SW_HIDE);
         EXPECT_EQ(result, win::SHELL_EXECUTE_SUCCESS);
@@ -118,7 +106,7 @@ TEST_F(ShellTest, ShellExecuteStartsTheProgramAndReturnsAbove32) {
 }
 
 TEST_F(ShellTest, ShellExecuteDoesNotWaitAndLeavesNoZombie) {
-    const ScopedVariable wait("RR_CHILD_WAIT", "1");
+    const ScopedEnv wait("RR_CHILD_WAIT", "1");
     StdoutCapture capture;
     ASSERT_EQ(win::ShellExecute("open", ChildProgram(), "marker-arg", "", win::SW_SHOW), win::SHELL_EXECUTE_SUCCESS);
     capture.Restore();

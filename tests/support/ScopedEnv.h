@@ -1,9 +1,11 @@
 #pragma once
-// Sets an environment variable for a scope and restores what was there before.
+// Sets (or, with no value, unsets) an environment variable for a scope and restores what was
+// there before.
 
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace testing_support {
 
@@ -13,6 +15,9 @@ public:
         if (const char* old = std::getenv(name_.c_str())) previous_ = old;
         Set(value);
     }
+    // For tables of C strings: a null `value` unsets the variable.
+    ScopedEnv(std::string name, const char* value)
+        : ScopedEnv(std::move(name), value != nullptr ? std::optional<std::string>(value) : std::nullopt) {}
     ~ScopedEnv() { Set(previous_); }
     ScopedEnv(const ScopedEnv&) = delete;
     ScopedEnv& operator=(const ScopedEnv&) = delete;

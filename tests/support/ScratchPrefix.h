@@ -1,9 +1,11 @@
 #pragma once
 // A fresh machine prefix in a temporary folder, named by RR_PREFIX for the test's lifetime.
 
+#include "support/ScopedEnv.h"
+
 #include <cstdlib>
 #include <filesystem>
-#include <optional>
+#include <stdexcept>
 #include <string>
 
 #include <unistd.h>
@@ -12,17 +14,8 @@ namespace testing_support {
 
 class ScratchPrefix {
 public:
-    ScratchPrefix() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "rr-prefix-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        root_ = pattern;
-        std::filesystem::create_directories(root_ / "drive_c");
-        if (const char* old = std::getenv("RR_PREFIX")) previous_ = old;
-        ::setenv("RR_PREFIX", root_.c_str(), 1);
-    }
+    ScratchPrefix() : root_(MakeRoot()), prefix_("RR_PREFIX", root_.string()) {}
     ~ScratchPrefix() {
-        if (previous_) ::setenv("RR_PREFIX", previous_->c_str(), 1);
-        else ::unsetenv("RR_PREFIX");
         std::error_code ec;
         std::filesystem::permissions(root_, std::filesystem::perms::owner_all, ec);
         std::filesystem::remove_all(root_, ec);
@@ -34,8 +27,15 @@ public:
     std::filesystem::path DriveC() const { return root_ / "drive_c"; }
 
 private:
+    static std::filesystem::path MakeRoot() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "rr-prefix-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+        std::filesystem::create_directories(std::filesystem::path(pattern) / "drive_c");
+        return pattern;
+    }
+
     std::filesystem::path root_;
-    std::optional<std::string> previous_;
+    ScopedEnv prefix_;
 };
 
 }  // namespace testing_support

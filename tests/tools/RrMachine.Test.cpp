@@ -1,5 +1,6 @@
 // The rr-machine tool, run as built (RR_MACHINE_EXE) against a scratch prefix.
 
+#include "support/HostFiles.h"
 #include "support/ScratchPrefix.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +8,6 @@
 #include <fcntl.h>
 #include <fstream>
 #include <spawn.h>
-#include <sstream>
 #include <sys/wait.h>
 #include <vector>
 
@@ -16,14 +16,8 @@ extern char** environ;
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::ReadText;
 using testing_support::ScratchPrefix;
-
-std::string ReadText(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 struct Result {
     int exitCode = -1;
