@@ -7,14 +7,79 @@
 //
 // Threads: the user-interface thread, like the window that owns it.
 
+#include "platform/Rtl.Exceptions.h"
 #include "platform/Rtl.Object.h"
 #include "platform/Rtl.Strings.h"
+#include "platform/Rtl.SysUtils.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+// Progress of a service operation, line by line: the text, and whether it is a warning or error.
+using AMigrationCallBack = std::function<void(const std::string& ATexto, bool AErro)>;
+
+// One database to migrate, from its connection definition.
+class TConexao : public TObject {
+public:
+    TConexao() = default;
+    TConexao(std::string ANome, std::string AHost, std::string APorta, std::string ACaminho)
+        : FNome(std::move(ANome)), FHost(std::move(AHost)), FPorta(std::move(APorta)), FCaminho(std::move(ACaminho)) {}
+
+    const std::string& Nome() const { return FNome; }
+    void SetNome(const std::string& AValue) { FNome = AValue; }
+    const std::string& Host() const { return FHost; }
+    void SetHost(const std::string& AValue) { FHost = AValue; }
+    const std::string& Porta() const { return FPorta; }
+    void SetPorta(const std::string& AValue) { FPorta = AValue; }
+    const std::string& Caminho() const { return FCaminho; }
+    void SetCaminho(const std::string& AValue) { FCaminho = AValue; }
+
+private:
+    std::string FNome;
+    std::string FHost;
+    std::string FPorta;
+    std::string FCaminho;
+};
+
+// The services' exception for failed renames and deletions.
+class TDBServiceException : public Exception {
+public:
+    explicit TDBServiceException(const std::string& AMsg) : Exception(AMsg) {}
+    // The message is the format AMsg filled with AArgs, as Format does it.
+    template <typename... TArgs>
+    TDBServiceException(const std::string& AMsg, const TArgs&... AArgs) : Exception(Format(AMsg, AArgs...)) {}
+};
+
+class TMigratorServiceTestAccess;
 
 class TMigratorService : public TObject {
 public:
+    // Appends to a nullptr Log are skipped.
     TStrings* Log() const { return FLog; }
     void SetLog(TStrings* ALog) { FLog = ALog; }
 
+    // Returns when the database of AConexao may be backed up here and now; raises Exception
+    // (not a .FDB path, a remote host, a file held open by another process) otherwise.
+    void ValidarBackup(const TConexao& AConexao);
+    // Renames an existing file to NAME.yyyymmdd_hhnnss.EXT; raises TDBServiceException on failure.
+    void RenameExistingFile(const std::string& AFileName);
+    // Copies ANome to NAME.COPIA.EXT, logging both lines; raises Exception on failure.
+    void CriarCopiaBancoDados(const std::string& ANome);
+
 private:
+    friend class TMigratorServiceTestAccess;
+
+    // Appends APrefixo + E's message to Log and raises TDBServiceException with that text.
+    [[noreturn]] void RegistrarErro(const std::string& APrefixo, const std::exception& E);
+    // Deletes the file or folder tree at APath (nothing when neither exists).
+    void DeletarArquivo(const std::string& APath);
+    // A byte count for people ("1023 bytes", "1.50 MB"), with the locale's decimal separator.
+    static std::string FormatarTamanho(std::int64_t ABytes);
+    // Whether another process holds the file open without sharing.
+    static bool ArquivoEmUso(const std::string& AFileName);
+    void AdicionarLog(const std::string& ATexto);
+
     TStrings* FLog = nullptr;
+    std::int64_t FUltimoBloco = 0;
 };

@@ -1,0 +1,36 @@
+#pragma once
+// Text helpers of the runtime library: trimming, ASCII case conversion, and Format.
+
+#include <concepts>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+// Without the characters of codes 0-32 at both ends.
+std::string Trim(std::string_view s);
+// ASCII letters only; other bytes (UTF-8 sequences included) are kept.
+std::string UpperCase(std::string_view s);
+std::string LowerCase(std::string_view s);
+
+// One argument of Format.
+using TVarRec = std::variant<std::int64_t, double, std::string>;
+
+// Fills a format: %s (text), %d (integer), %f, %.Nf (number, N decimals, default 2), %% (a
+// percent sign). The decimal separator is FormatSettings().DecimalSeparator. Raises Exception
+// for another conversion, a missing argument or one of the wrong kind.
+std::string FormatV(std::string_view format, const std::vector<TVarRec>& args);
+
+namespace rtl_detail {
+template <std::integral T>
+TVarRec ToVarRec(T value) { return static_cast<std::int64_t>(value); }
+template <std::floating_point T>
+TVarRec ToVarRec(T value) { return static_cast<double>(value); }
+inline TVarRec ToVarRec(std::string_view value) { return std::string(value); }
+}  // namespace rtl_detail
+
+template <typename... TArgs>
+std::string Format(std::string_view format, const TArgs&... args) {
+    return FormatV(format, std::vector<TVarRec>{rtl_detail::ToVarRec(args)...});
+}
