@@ -1,6 +1,7 @@
 // Benchmark, not a test: the time of TGBakService::Backup against the same gbak command run
 // directly, on a database of at least 200 MB with many tables, in one run. Prints both times
-// (median of the runs) and their ratio; the target is a ratio of at most 1.10.
+// (median of the runs) and their ratio; the target is a ratio of at most 1.10 (exit code 1 when
+// it is missed).
 //
 //   bench_gbak [megabytes=200] [runs=7]
 
@@ -106,7 +107,7 @@ int main(int argc, char** argv) {
         const double s = Mediana(servico), g = Mediana(gbak);
         std::printf("median: TGBakService.Backup %.3f s, gbak directly %.3f s, ratio %.3f (target <= 1.10)\n", s, g,
                     s / g);
-        return 0;
+        return s / g <= 1.10 ? 0 : 1;
     } catch (const std::exception& e) {
         std::cerr << "bench_gbak: " << e.what() << "\n";
         return 1;
