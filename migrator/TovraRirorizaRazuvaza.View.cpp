@@ -5,6 +5,7 @@
 #include "framework/Padrao.ResourceIcons.h"
 #include "framework/Padrao.Utils.h"
 #include "framework/uMensagemTemporaria.h"
+#include "migrator/Tovra.Gbak.Service.h"
 #include "platform/Qt.Application.h"
 #include "platform/Qt.Colors.h"
 #include "platform/Qt.Controls.h"
@@ -13,6 +14,7 @@
 #include "platform/Qt.RichEdit.h"
 #include "platform/Qt.Text.h"
 #include "platform/Rtl.IOUtils.h"
+#include "platform/Rtl.SysUtils.h"
 #include "platform/Win.Files.h"
 
 #include <QAction>
@@ -46,8 +48,7 @@ const QString Tahoma = QStringLiteral("Tahoma");
 
 const char* const NomeArquivoLog = "RirorizaRazuvaza.log";
 const char* const NomeArquivoIni = "RirorizaRazuvaza.ini";
-const char* const SecaoBackups = "Backups";
-const std::string PrefixoChaveBackup = "BackupFile_";
+const char* const Separador = "-------------------------------------------------------------------------";
 
 const char* const PerguntaSair = "A migração não foi finalizada por completo.\r\n\r\nDeseja realmente sair?";
 
@@ -150,6 +151,8 @@ bool ArquivoExiste(const std::string& ACaminho) {
     }
 }
 
+bool Contem(const std::string& ATexto, const char* AParte) { return ATexto.find(AParte) != std::string::npos; }
+
 std::string Juntar(const std::vector<std::string>& ALinhas) {
     std::string texto;
     for (std::size_t i = 0; i < ALinhas.size(); ++i) texto += (i > 0 ? "\r\n" : "") + ALinhas[i];
@@ -188,6 +191,11 @@ TFormRirorizaRazuvaza::TFormRirorizaRazuvaza(QWidget* AParent)
     vcl::SetColor(this, vcl::clWhite);
     CriarComponentes();
     AtualizarControles();
+    try {
+        FDefinicoes.Open();
+    } catch (const std::exception&) {
+        // Left closed: loading the databases opens it again and reports the fault in the pane.
+    }
     if (const QScreen* tela = QGuiApplication::primaryScreen(); tela != nullptr)
         move(tela->availableGeometry().center() - rect().center());
     qApp->installEventFilter(this);
@@ -385,6 +393,8 @@ void TFormRirorizaRazuvaza::CriarBackup(QWidget* APagina) {
     aviso->setText(QStringLiteral("Realizar a migração APENAS do banco de dados do TovraPDV.fdb (Tovra e TovraAuxiliar serão "
                                   "ignorados)."));
     aviso->adjustSize();
+
+    connect(chkPDV, &QCheckBox::clicked, this, [this] { chkPDVClick(); });
 
     btnBackup = CriarBotao(APagina, "btnBackup", QRect(10, 117, 87, 25), "Iniciar Backup");
     connect(btnBackup, &QPushButton::clicked, this, [this] { btnBackupClick(); });
@@ -621,6 +631,8 @@ void TFormRirorizaRazuvaza::btnSairClick() { close(); }
 
 void TFormRirorizaRazuvaza::btnBackupClick() { EfetuarBackup(); }
 
+void TFormRirorizaRazuvaza::chkPDVClick() { AtualizarCaminhosBancos(); }
+
 void TFormRirorizaRazuvaza::imgConfigClick() {
     if (FEtapaAtual == TEtapaEnum::Configuracao) return;
     for (int i = 0; i < PageControl1->count(); ++i) PageControl1->setTabVisible(i, false);
@@ -647,10 +659,8 @@ void TFormRirorizaRazuvaza::OnCheckBoxClick(QObject* ASender) {
 }
 
 // ---- The steps' places ---------------------------------------------------------------------------
-// Entering the backup page reloads the databases; entering the removal, installation and restore
-// pages starts their step; "Iniciar Backup" starts the backup. Their work comes with the steps.
-
-void TFormRirorizaRazuvaza::AtualizarCaminhosBancos() {}
+// Entering the removal, installation and restore pages starts their step. Their work comes with
+// the steps.
 
 void TFormRirorizaRazuvaza::DesinstalarFirebird() {}
 
@@ -658,7 +668,87 @@ void TFormRirorizaRazuvaza::InstalarFirebird() {}
 
 void TFormRirorizaRazuvaza::EfetuarRestore() {}
 
-void TFormRirorizaRazuvaza::EfetuarBackup() {}
+// ---- Databases and connections ---------------------------------------------------------------------
+
+TListaConexoes TFormRirorizaRazuvaza::CarregarConexoes() {
+    const TOpcoesCarga opcoes{.ApenasPDV = chkPDV->isChecked(), .ForcarPorta3050 = FEtapaAtual == TEtapaEnum::Restore};
+    return ::CarregarConexoes(FDefinicoes, FConexaoBanco, opcoes, [this](const std::string& ALinha) {
+        RegistrarLinha(ALinha);
+        FinalizarProcessamento(nullptr, true);
+    });
+}
+
+void TFormRirorizaRazuvaza::RecarregarConexoes() {
+    FConexoes.reset();
+    FConexoes = std::make_unique<TListaConexoes>(CarregarConexoes());
+}
+
+void TFormRirorizaRazuvaza::AtualizarCaminhosBancos() {
+    RecarregarConexoes();
+    for (const std::shared_ptr<TConexao>& conexao : *FConexoes) {
+        const std::string caminho = UpperCase(conexao->Caminho());
+        QLineEdit* caixa = nullptr;
+        if (Contem(caminho, "TOVRA.FDB")) caixa = edtBancoTovra;
+        else if (Contem(caminho, "TOVRAAUXILIAR.FDB")) caixa = edtBancoAuxiliar;
+        else if (UpperCase(conexao->Nome()) == "PDV") caixa = edtBancoPDV;
+        if (caixa != nullptr) caixa->setText(vcl::ToQString(conexao->Caminho()));
+    }
+}
+
+// ---- Backup step -------------------------------------------------------------------------------------
+
+void TFormRirorizaRazuvaza::EfetuarBackup() {
+    if (FConexoes == nullptr || FConexoes->empty()) {
+        TDialog::Abort("Nenhuma conexão com banco de dados encontrada.", true);
+        return;
+    }
+    // Not caught: before the busy state, the application's default display shows it.
+    FMigratorService->ValidarBackup(*FConexoes->front());
+
+    const TGBakCallback callback = [this](const std::string& ATexto, bool AErro) { AdicionarLog(ATexto, AErro); };
+    IniciarProcessamento(pnlAguardeBackup);
+    try {
+        PrepararBackups();
+        FHoraInicioBackup = Now();
+        for (TBackupInfo& info : FBackupList) {
+            RegistrarLinha(
+                Format("Iniciando backup de: %s . Hora: %s", info.Conexao->Nome(), TimeToStr(FHoraInicioBackup)));
+            RegistrarLinha(Format("Banco origem: %s", info.Conexao->Caminho()));
+            RegistrarLinha(Format("Arquivo fbk: %s", info.ArquivoFBK));
+            RegistrarLinha(Separador);
+            {
+                TGBakService gbak;
+                gbak.Backup(info.Conexao->Caminho(), info.ArquivoFBK, callback);
+            }
+            if (!ArquivoExiste(info.ArquivoFBK))
+                throw Exception(Format("Falha ao criar backup de %s", info.Conexao->Nome()));
+            info.BackupConcluido = true;
+        }
+        SalvarBackupsNoIni();
+    } catch (const std::exception& E) {
+        const std::string mensagem = E.what();
+        FinalizarProcessamento(pnlAguardeBackup, true);
+        RegistrarLinha("Erro ao realizar backup: " + mensagem);
+        TDialog::Abort("Erro ao realizar backup:\r\n" + mensagem, true);
+        return;
+    }
+    FinalizarProcessamento(pnlAguardeBackup, false);
+    ExibirResumoBackup();
+}
+
+void TFormRirorizaRazuvaza::ExibirResumoBackup() {
+    btnBackup->setEnabled(false);
+    memLogBackup->Lines().Clear();
+    RegistrarLinha("Tempo decorrido: " + TimeToStr(Now() - FHoraInicioBackup));
+    RegistrarLinha(Separador);
+    for (const TBackupInfo& info : FBackupList) RegistrarLinha(Format("Backup concluído: %s", info.ArquivoFBK));
+    RegistrarLinha(Separador);
+    RegistrarLinha("");
+    RolarLogParaFim();
+    vcl::ProcessMessages();
+    FBotoes.Anterior = false;
+    AtualizarControles();
+}
 
 // ---- Busy state and run log ----------------------------------------------------------------------
 
@@ -721,27 +811,32 @@ vcl::TRichEdit* TFormRirorizaRazuvaza::GetLogEtapaAtual() const {
 
 std::string TFormRirorizaRazuvaza::GetCaminhoArquivoIni() { return TPath::Combine(GetDiretorioAplicacao(), NomeArquivoIni); }
 
-bool TFormRirorizaRazuvaza::ExisteBackupNoIni() const {
-    for (const std::string& chave : FArquivoIni->ReadSection(SecaoBackups)) {
-        if (chave.starts_with(PrefixoChaveBackup) && ArquivoExiste(FArquivoIni->ReadString(SecaoBackups, chave, "")))
-            return true;
-    }
-    return false;
+void TFormRirorizaRazuvaza::RegistrarLinha(const std::string& ALinha) {
+    AdicionarLinhaLog(GetLogEtapaAtual(), ALinha, FLog.get());
 }
+
+void TFormRirorizaRazuvaza::PrepararBackups() {
+    FBackupList = ::PrepararBackups(FConexoes != nullptr ? *FConexoes : TListaConexoes{},
+                                    [this](const std::string& ALinha) { RegistrarLinha(ALinha); });
+}
+
+void TFormRirorizaRazuvaza::SalvarBackupsNoIni() {
+    TBackupsIni(*FArquivoIni).Salvar(FBackupList, Now(), [this](const std::string& ALinha) { RegistrarLinha(ALinha); });
+}
+
+void TFormRirorizaRazuvaza::CarregarBackupsDoIni() {
+    FBackupList.clear();
+    FBackupList = TBackupsIni(*FArquivoIni).Carregar([this](const std::string& ALinha) { RegistrarLinha(ALinha); });
+}
+
+bool TFormRirorizaRazuvaza::ExisteBackupNoIni() const { return TBackupsIni(*FArquivoIni).Existe(); }
 
 void TFormRirorizaRazuvaza::ExibirBackupsDoIni() {
     if (chkBackup->isChecked() || !chkRestore->isChecked()) {
         lblBackupsIni->hide();
         return;
     }
-    std::vector<std::string> linhas;
-    const TDateTime ultimo = StrToDateTimeDef(FArquivoIni->ReadString(SecaoBackups, "UltimoBackup", ""), 0);
-    if (ultimo > 0) linhas.push_back("Último backup: " + FormatDateTime("dd/MM/yyyy HH:mm", ultimo));
-    for (const std::string& chave : FArquivoIni->ReadSection(SecaoBackups)) {
-        if (!chave.starts_with(PrefixoChaveBackup)) continue;
-        const std::string arquivo = FArquivoIni->ReadString(SecaoBackups, chave, "");
-        if (ArquivoExiste(arquivo)) linhas.push_back(chave.substr(PrefixoChaveBackup.size()) + ": " + arquivo);
-    }
+    const std::vector<std::string> linhas = TBackupsIni(*FArquivoIni).Linhas();
     lblBackupsIni->setText(Caption(Juntar(linhas)));
     lblBackupsIni->adjustSize();
     lblBackupsIni->setVisible(!linhas.empty());

@@ -15,13 +15,18 @@
 // keyboard input, and cannot be closed from its title bar, but its controls keep their look (Qt's
 // setEnabled(false) would grey the log pane while a step writes to it).
 //
-// Ownership: the window owns its service object, log writer, settings file and, through Qt's
-// parent chain, its components. Threads: the user-interface thread only.
+// Ownership: the window owns its service object, log writer, settings file, the store of
+// connection definitions with the single database connection, the database list and the backup
+// records, and, through Qt's parent chain, its components. Threads: the user-interface thread only.
 
 #include "framework/Padrao.Log.h"
+#include "migrator/TovraRirorizaRazuvaza.Backups.h"
+#include "migrator/TovraRirorizaRazuvaza.Conexoes.h"
 #include "migrator/TovraRirorizaRazuvaza.Etapa.h"
 #include "migrator/TovraRirorizaRazuvaza.Navegacao.h"
 #include "migrator/TovraRirorizaRazuvaza.Service.h"
+#include "platform/Fb.Client.h"
+#include "platform/Fb.ConnectionDefs.h"
 #include "platform/Rtl.DateTime.h"
 #include "platform/Rtl.IniFiles.h"
 
@@ -121,13 +126,21 @@ private:
     void imgConfigClick();
     void tsConfigShow();
     void OnCheckBoxClick(QObject* ASender);
+    void chkPDVClick();
 
-    // What entering a page starts, and the backup: their work comes with the steps.
-    void AtualizarCaminhosBancos();
+    // What entering a page starts: their work comes with the steps.
     void DesinstalarFirebird();
     void InstalarFirebird();
     void EfetuarRestore();
+
+    // Databases and connections.
+    TListaConexoes CarregarConexoes();
+    void RecarregarConexoes();
+    void AtualizarCaminhosBancos();
+
+    // Backup step.
     void EfetuarBackup();
+    void ExibirResumoBackup();
 
     // Busy state and run log.
     void IniciarProcessamento(QWidget* APainelAguarde);
@@ -138,8 +151,14 @@ private:
 
     // Settings file.
     static std::string GetCaminhoArquivoIni();
+    static std::string GetChaveBackup(const std::string& ANome) { return ::GetChaveBackup(ANome); }
+    void PrepararBackups();
+    void SalvarBackupsNoIni();
+    void CarregarBackupsDoIni();
     bool ExisteBackupNoIni() const;
     void ExibirBackupsDoIni();
+    // A line for the current pane and the log file (AdicionarLinhaLog).
+    void RegistrarLinha(const std::string& ALinha);
 
     // FEtapas and FConcluidas.
     TNavegacaoEtapas FNavegacao;
@@ -147,6 +166,12 @@ private:
     std::unique_ptr<TMigratorService> FMigratorService;
     std::unique_ptr<TLogArquivo> FLog;
     std::unique_ptr<TIniFile> FArquivoIni;
+    // The store is opened with the window; a file that fails to load leaves it closed, and the
+    // next database load tries again and reports the fault (docs/window.md).
+    fb::ConnectionDefs FDefinicoes;
+    fb::Connection FConexaoBanco{FDefinicoes};
+    std::unique_ptr<TListaConexoes> FConexoes;  // none until the databases are first loaded
+    TListaBackups FBackupList;
     std::unique_ptr<TMensagemTemporaria> FMensagemTemporaria;
     bool FHasError = false;
     TDateTime FHoraInicioBackup = 0;

@@ -14,6 +14,7 @@
 #include "platform/Win.Module.h"
 #include "platform/Win.Paths.h"
 #include "support/FormRirorizaRazuvazaAccess.h"
+#include "support/ScratchPrefix.h"
 
 #include <QCheckBox>
 #include <QGuiApplication>
@@ -136,6 +137,8 @@ protected:
         ASSERT_EQ(PaginaAtual(), "tsIntroducao");
     }
 
+    // An empty machine: entering the backup page finds no connection definitions.
+    testing_support::ScratchPrefix prefixo;
     std::unique_ptr<TFormRirorizaRazuvaza> form;
     fs::path backup;
 };

@@ -33,6 +33,13 @@ public:
     vcl::TRichEdit* GetLogEtapaAtual() const { return F.GetLogEtapaAtual(); }
 
     TMigratorService& MigratorService() { return *F.FMigratorService; }
+    // The database list (empty when never loaded) and the backup records.
+    const TListaConexoes& Conexoes() const {
+        static const TListaConexoes nenhuma;
+        return F.FConexoes != nullptr ? *F.FConexoes : nenhuma;
+    }
+    const TListaBackups& BackupList() const { return F.FBackupList; }
+    TDateTime HoraInicioBackup() const { return F.FHoraInicioBackup; }
     bool HasError() const { return F.FHasError; }
     std::string CaminhoLog() const { return F.FLog->GetFullFileName(); }
     static std::string CaminhoIni() { return TFormRirorizaRazuvaza::GetCaminhoArquivoIni(); }

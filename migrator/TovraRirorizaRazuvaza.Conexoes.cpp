@@ -1,0 +1,76 @@
+#include "migrator/TovraRirorizaRazuvaza.Conexoes.h"
+
+#include "platform/Fb.Client.h"
+#include "platform/Fb.ConnectionDefs.h"
+#include "platform/Rtl.SysUtils.h"
+
+#include <exception>
+
+namespace {
+
+const char* const Usuario = "SYSDBA";
+const char* const Senha = "ravenpost";
+const char* const NomeTovra = "TOVRA";
+const char* const NomeAuxiliar = "TovraAuxiliar";
+const char* const ArquivoAuxiliar = "TovraAuxiliar.fdb";
+
+bool MesmoTexto(const std::string& A, const std::string& B) { return UpperCase(A) == UpperCase(B); }
+
+std::string Parametro(const fb::ConnectionDefs& ADefinicoes, const std::string& ANome, const char* AChave) {
+    return ADefinicoes.Param(ANome, AChave).value_or("");
+}
+
+}  // namespace
+
+bool DefinicaoNoFiltro(const std::string& ANome, bool APDV) { return MesmoTexto(ANome, "PDV") == APDV; }
+
+std::string CaminhoAuxiliar(const std::string& ACaminhoTovra) {
+    const std::size_t barra = ACaminhoTovra.find_last_of('\\');
+    return (barra == std::string::npos ? "" : ACaminhoTovra.substr(0, barra + 1)) + ArquivoAuxiliar;
+}
+
+std::vector<std::string> ParametrosComPorta3050(std::vector<std::string> AParametros) {
+    for (std::string& linha : AParametros) {
+        const std::size_t igual = linha.find('=');
+        if (igual != std::string::npos && MesmoTexto(Trim(linha.substr(0, igual)), "Port")) {
+            linha = "Port=3050";
+            return AParametros;
+        }
+    }
+    AParametros.push_back("Port=3050");
+    return AParametros;
+}
+
+TListaConexoes CarregarConexoes(fb::ConnectionDefs& ADefinicoes, fb::Connection& AConexao, const TOpcoesCarga& AOpcoes,
+                                const TFalhaConexao& AFalha) {
+    TListaConexoes lista;
+    std::vector<std::string> nomes;
+    try {
+        if (!ADefinicoes.Active()) ADefinicoes.Open();  // a file that failed to load may have been mended
+        nomes = ADefinicoes.DefinitionNames(fb::kFirebirdDriverId);
+    } catch (const std::exception& E) {
+        AFalha(std::string("Falha ao carregar as definições de conexão: ") + E.what());
+        return lista;
+    }
+    for (const std::string& nome : nomes) {
+        if (!DefinicaoNoFiltro(nome, AOpcoes.ApenasPDV)) continue;
+        AConexao.Close();
+        try {
+            if (AOpcoes.ForcarPorta3050) ADefinicoes.SetParams(nome, ParametrosComPorta3050(ADefinicoes.Params(nome)));
+            AConexao.Open(nome, Usuario, Senha);
+            AConexao.Close();
+            auto conexao = std::make_shared<TConexao>(nome, Parametro(ADefinicoes, nome, "Server"),
+                                                      Parametro(ADefinicoes, nome, "Port"),
+                                                      Parametro(ADefinicoes, nome, "Database"));
+            lista.push_back(conexao);
+            if (!AOpcoes.ApenasPDV && MesmoTexto(nome, NomeTovra)) {
+                lista.push_back(std::make_shared<TConexao>(NomeAuxiliar, conexao->Host(), conexao->Porta(),
+                                                           CaminhoAuxiliar(conexao->Caminho())));
+            }
+        } catch (const std::exception& E) {
+            AFalha("Falha ao testar conexão \"" + nome + "\": " + E.what());
+        }
+    }
+    AConexao.Close();
+    return lista;
+}

@@ -1,0 +1,476 @@
+// The wizard window's databases and backup step on a real Firebird 3.0 server with real gbak,
+// driven offscreen: the connection tests, the path boxes, "Iniciar Backup", the settings file and
+// the log file. One private server and one machine prefix serve the suite; every test builds its
+// own databases and connection definitions ("C:\Tovra Sistemas\FDConnectionDefs.ini").
+//
+// Like TovraRirorizaRazuvazaView.Test.cpp, these tests write RirorizaRazuvaza.log and .ini
+// beside the test program and hold the CTest lock "RirorizaRazuvaza.files".
+#include "gui/fixtures/GuiTest.h"
+#include "migrator/TovraRirorizaRazuvaza.View.h"
+#include "platform/Fb.Client.h"
+#include "platform/Fb.ConnectionDefs.h"
+#include "platform/Qt.Application.h"
+#include "platform/Qt.Cursor.h"
+#include "platform/Qt.RichEdit.h"
+#include "platform/Rtl.DateTime.h"
+#include "platform/Win.Module.h"
+#include "platform/Win.Paths.h"
+#include "support/Firebird.h"
+#include "support/FormRirorizaRazuvazaAccess.h"
+#include "support/ScopedEnv.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace testing_support;
+
+const std::string Separador(73, '-');
+const std::string Sistemas = "C:\\Tovra Sistemas\\";
+const std::string EmUso = "Banco de dados está em uso, não é possível prosseguir.\r\nFinalize o Tovra em todos os terminais "
+                          "(Tovra.exe ou ibexpert.exe).";
+
+std::string Ler(const fs::path& AArquivo) {
+    std::ifstream entrada(AArquivo, std::ios::binary);
+    return {std::istreambuf_iterator<char>(entrada), std::istreambuf_iterator<char>()};
+}
+
+bool Contem(const std::string& ATexto, const std::string& AParte) { return ATexto.find(AParte) != std::string::npos; }
+
+std::vector<std::string> Linhas(const vcl::TRichEdit* AMemo) {
+    std::vector<std::string> linhas;
+    for (int i = 0; i < AMemo->Lines().Count(); ++i) linhas.push_back(AMemo->Lines().Strings(i));
+    return linhas;
+}
+
+// A connection definition of the definitions file.
+struct TDefinicao {
+    std::string nome;
+    std::string banco;  // below C:\Tovra Sistemas\ (empty: no Database)
+    std::string driver = "FB";
+    int porta = 0;      // 0: the fixture server's
+};
+
+// Everything the window sees of the machine: its files beside the program and the prefix.
+class JanelaComBancos : public guitest::GuiTest {
+public:
+    static void SetUpTestSuite() {
+        servidor = new FirebirdServer();
+        prefixo = new FirebirdPrefix(*servidor);
+    }
+    static void TearDownTestSuite() {
+        delete prefixo;
+        delete servidor;
+        prefixo = nullptr;
+        servidor = nullptr;
+    }
+
+protected:
+    void SetUp() override {
+        GuiTest::SetUp();
+        TFormatSettings formato;
+        formato.ShortDateFormat = "dd/mm/yyyy";
+        formato.LongTimeFormat = "hh:nn:ss";
+        SetFormatSettings(formato);
+        RemoverArquivos();
+        fs::remove_all(PastaSistemas());
+        fs::create_directories(PastaSistemas() / "Lumbrel");
+    }
+
+    void TearDown() override {
+        form.reset();
+        vcl::SetScreenCursor(vcl::TCursor::crDefault);
+        RemoverArquivos();
+        GuiTest::TearDown();
+    }
+
+    static fs::path PastaSistemas() { return prefixo->OnDriveC("Tovra Sistemas"); }
+    static fs::path ArquivoLog() { return win::ToHostPath(win::GetModuleFolder() + "\\RirorizaRazuvaza.log"); }
+    static fs::path ArquivoIni() { return win::ToHostPath(win::GetModuleFolder() + "\\RirorizaRazuvaza.ini"); }
+    static void RemoverArquivos() {
+        fs::remove(ArquivoLog());
+        fs::remove_all(ArquivoIni());  // a test leaves a folder there
+    }
+
+    // A database below C:\Tovra Sistemas\ with one table and a few rows.
+    static void CriarBanco(const std::string& ARelativo) {
+        servidor->CreateDatabase(PastaSistemas() / ARelativo,
+                                 "create table CLIENTE (ID integer not null primary key, NOME varchar(40));\ncommit;\n"
+                                 "insert into CLIENTE values (1, 'Ana');\ninsert into CLIENTE values (2, 'Rui');\n");
+    }
+
+    static void GravarDefinicoes(const std::vector<TDefinicao>& ADefinicoes) {
+        std::ofstream arquivo(PastaSistemas() / "FDConnectionDefs.ini", std::ios::binary);
+        for (const TDefinicao& d : ADefinicoes) {
+            arquivo << "[" << d.nome << "]\r\nDriverID=" << d.driver << "\r\nServer=127.0.0.1\r\nPort="
+                    << (d.porta != 0 ? d.porta : servidor->Port()) << "\r\n";
+            if (!d.banco.empty()) arquivo << "Database=" << Sistemas << d.banco << "\r\n";
+            arquivo << "\r\n";
+        }
+    }
+
+    // The retail system as installed: Tovra (with its auxiliary database) and PDV.
+    static void CriarSistema() {
+        CriarBanco("TOVRA.FDB");
+        CriarBanco("TovraAuxiliar.FDB");
+        CriarBanco("Lumbrel/TovraPDV.FDB");
+        GravarDefinicoes({{"Tovra", "TOVRA.FDB"}, {"PDV", "Lumbrel\\TovraPDV.FDB"}});
+    }
+
+    // The window as the program shows it, on the backup page (which loads the databases).
+    void AbrirNaPaginaDeBackup() {
+        form = std::make_unique<TFormRirorizaRazuvaza>();
+        vcl::SetMainForm(form.get());
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        Clicar("btnProximo");
+        ASSERT_EQ(TFormRirorizaRazuvazaTestAccess(*form).EtapaAtual(), TEtapaEnum::Backup);
+    }
+
+    TFormRirorizaRazuvazaTestAccess Acesso() { return TFormRirorizaRazuvazaTestAccess(*form); }
+
+    template <class T = QWidget>
+    T* W(const char* ANome) {
+        T* widget = form->findChild<T*>(QString::fromUtf8(ANome));
+        if (widget == nullptr) ADD_FAILURE() << "no " << ANome;
+        return widget;
+    }
+    void Clicar(const char* ANome) { QTest::mouseClick(W(ANome), Qt::LeftButton); }
+    bool Habilitado(const char* ANome) { return W(ANome)->isEnabled(); }
+    std::string Texto(const char* ACaixa) { return W<QLineEdit>(ACaixa)->text().toStdString(); }
+    std::vector<std::string> Pane() { return Linhas(W<vcl::TRichEdit>("memLogBackup")); }
+
+    std::vector<std::string> NomesDasConexoes() {
+        std::vector<std::string> nomes;
+        for (const auto& conexao : Acesso().Conexoes()) nomes.push_back(conexao->Nome() + "=" + conexao->Caminho());
+        return nomes;
+    }
+
+    // The .fbk files in C:\Tovra Sistemas\ and below.
+    static std::vector<std::string> ArquivosFbk() {
+        std::vector<std::string> arquivos;
+        for (const auto& entrada : fs::recursive_directory_iterator(PastaSistemas()))
+            if (entrada.path().extension() == ".fbk") arquivos.push_back(win::ToWindowsPath(entrada.path()));
+        std::sort(arquivos.begin(), arquivos.end());
+        return arquivos;
+    }
+
+    inline static FirebirdServer* servidor = nullptr;
+    inline static FirebirdPrefix* prefixo = nullptr;
+    std::unique_ptr<TFormRirorizaRazuvaza> form;
+};
+
+// ---- Databases and connections -------------------------------------------------------------------
+
+TEST_F(JanelaComBancos, ThePointOfSaleBoxChoosesTheDatabases) {
+    CriarBanco("TOVRA.FDB");
+    CriarBanco("Lumbrel/TovraPDV.FDB");
+    // "pdv" in lower case is the point-of-sale database; another driver's definition is ignored.
+    GravarDefinicoes({{"Tovra", "TOVRA.FDB"}, {"pdv", "Lumbrel\\TovraPDV.FDB"}, {"Relatorios", "TOVRA.FDB", "MSSQL"}});
+    AbrirNaPaginaDeBackup();
+    struct Caso {
+        bool pdv;
+        std::vector<std::string> conexoes;
+        const char* tovra;
+        const char* auxiliar;
+        const char* caixaPdv;
+    };
+    const Caso casos[] = {
+        {false,
+         {"Tovra=C:\\Tovra Sistemas\\TOVRA.FDB", "TovraAuxiliar=C:\\Tovra Sistemas\\TovraAuxiliar.fdb"},
+         "C:\\Tovra Sistemas\\TOVRA.FDB", "C:\\Tovra Sistemas\\TovraAuxiliar.fdb", "C:\\Tovra Sistemas\\Lumbrel\\TovraPDV.FDB"},
+        // checked: the upper boxes keep what they showed
+        {true, {"pdv=C:\\Tovra Sistemas\\Lumbrel\\TovraPDV.FDB"}, "C:\\Tovra Sistemas\\TOVRA.FDB",
+         "C:\\Tovra Sistemas\\TovraAuxiliar.fdb", "C:\\Tovra Sistemas\\Lumbrel\\TovraPDV.FDB"},
+        {false,
+         {"Tovra=C:\\Tovra Sistemas\\TOVRA.FDB", "TovraAuxiliar=C:\\Tovra Sistemas\\TovraAuxiliar.fdb"},
+         "C:\\Tovra Sistemas\\TOVRA.FDB", "C:\\Tovra Sistemas\\TovraAuxiliar.fdb", "C:\\Tovra Sistemas\\Lumbrel\\TovraPDV.FDB"},
+    };
+    bool primeiro = true;
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.pdv ? "point of sale" : "Tovra");
+        if (!primeiro) Clicar("chkPDV");
+        primeiro = false;
+        EXPECT_EQ(NomesDasConexoes(), caso.conexoes);
+        EXPECT_EQ(Texto("edtBancoTovra"), caso.tovra);
+        EXPECT_EQ(Texto("edtBancoAuxiliar"), caso.auxiliar);
+        EXPECT_EQ(Texto("edtBancoPDV"), caso.caixaPdv);
+        EXPECT_EQ(Acesso().Conexoes().front()->Host(), "127.0.0.1");
+        EXPECT_EQ(Acesso().Conexoes().front()->Porta(), std::to_string(servidor->Port()));
+        EXPECT_TRUE(Pane().empty());
+        EXPECT_FALSE(Acesso().HasError());
+    }
+}
+
+TEST_F(JanelaComBancos, ADefinitionWhoseServerDoesNotAnswerIsLeftOut) {
+    CriarBanco("TOVRA.FDB");
+    CriarBanco("Lumbrel/TovraPDV.FDB");
+    GravarDefinicoes({{"Tovra", "TOVRA.FDB", "FB", FreeLocalPort()}, {"Loja", "Lumbrel\\TovraPDV.FDB"}});
+    AbrirNaPaginaDeBackup();
+    EXPECT_EQ(NomesDasConexoes(), std::vector<std::string>{"Loja=C:\\Tovra Sistemas\\Lumbrel\\TovraPDV.FDB"});
+    const std::vector<std::string> pane = Pane();
+    ASSERT_FALSE(pane.empty());
+    EXPECT_EQ(pane[0], "Falha ao testar conexão \"Tovra\": Unable to complete network request to host \"127.0.0.1\".");
+    EXPECT_TRUE(Acesso().HasError());
+    EXPECT_FALSE(Habilitado("btnProximo"));
+    EXPECT_TRUE(Habilitado("btnBackup"));
+    EXPECT_EQ(Texto("edtBancoTovra"), "C:\\Tovra Sistemas\\TOVRA.FDB");  // the design text
+    EXPECT_TRUE(Contem(Ler(ArquivoLog()), " - INFO: Falha ao testar conexão \"Tovra\": Unable to complete network request"));
+}
+
+TEST_F(JanelaComBancos, NoDatabasesToBackUp) {
+    struct Caso {
+        const char* nome;
+        const char* definicoes;  // nullptr: no file
+        const char* linha;       // the pane's first line, nullptr: none
+    };
+    const Caso casos[] = {
+        {"no definitions file", nullptr, nullptr},
+        {"an empty definitions file", "", nullptr},
+        {"a malformed definitions file", "[Tovra]\r\nDriverID=FB\r\nServer\r\n",
+         "Falha ao carregar as definições de conexão: Error in the connection definitions file "
+         "\"C:\\Tovra Sistemas\\FDConnectionDefs.ini\", line 3: expected key=value, found: Server"},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        vcl::ClearNextAnswers();
+        fs::remove(PastaSistemas() / "FDConnectionDefs.ini");
+        if (caso.definicoes != nullptr) std::ofstream(PastaSistemas() / "FDConnectionDefs.ini") << caso.definicoes;
+        AbrirNaPaginaDeBackup();
+        EXPECT_TRUE(Acesso().Conexoes().empty());
+        const std::vector<std::string> pane = Pane();
+        const std::optional<std::string> primeira = pane.empty() ? std::nullopt : std::optional(pane[0]);
+        EXPECT_EQ(primeira, caso.linha == nullptr ? std::nullopt : std::optional<std::string>(caso.linha));
+        EXPECT_EQ(Acesso().HasError(), caso.linha != nullptr);
+        vcl::SetNextAnswer(vcl::mrOk);
+        Clicar("btnBackup");
+        ASSERT_EQ(vcl::AnsweredBoxes().size(), 1u);
+        EXPECT_EQ(vcl::AnsweredBoxes()[0].Mensagem, "Nenhuma conexão com banco de dados encontrada.");
+        EXPECT_EQ(Pane(), pane);  // nothing else happens
+        EXPECT_TRUE(form->Enabled());
+    }
+}
+
+// ---- The backup ------------------------------------------------------------------------------------
+
+TEST_F(JanelaComBancos, BackUpTovraAndItsAuxiliaryDatabase) {
+    CriarSistema();
+    AbrirNaPaginaDeBackup();
+    const TDateTime antes = Now();
+    Clicar("btnBackup");
+
+    // Files: two real backups, recorded in the settings file.
+    const std::vector<std::string> fbk = ArquivosFbk();
+    ASSERT_EQ(fbk.size(), 2u);
+    const std::regex nomes(R"(C:\\Tovra Sistemas\\(TOVRA|TovraAuxiliar)_\d{8}_\d{6}\.fbk)");
+    for (const std::string& arquivo : fbk) {
+        EXPECT_TRUE(std::regex_match(arquivo, nomes)) << arquivo;
+        EXPECT_GT(fs::file_size(win::ToHostPath(arquivo)), 1000u) << arquivo;
+    }
+    const std::string& tovra = fbk[0];  // "TOVRA_" sorts before "TovraAuxiliar_"
+    const std::string& auxiliar = fbk[1];
+    const std::string ini = Ler(ArquivoIni());
+    const std::string chaves = "[Backups]\r\nBackupFile_Tovra=" + tovra + "\r\nBackupFile_TovraAuxiliar=" + auxiliar + "\r\n";
+    EXPECT_TRUE(ini.starts_with(chaves)) << ini;
+    EXPECT_TRUE(std::regex_match(ini.substr(std::min(chaves.size(), ini.size())),
+                                 std::regex("UltimoBackup=\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d\r\n")))
+        << ini;
+
+    // The pane: the summary only.
+    const std::vector<std::string> pane = Pane();
+    ASSERT_EQ(pane.size(), 6u);
+    EXPECT_TRUE(std::regex_match(pane[0], std::regex(R"(Tempo decorrido: 00:00:\d\d)"))) << pane[0];
+    EXPECT_EQ(pane[1], Separador);
+    EXPECT_EQ(pane[2], "Backup concluído: " + tovra);
+    EXPECT_EQ(pane[3], "Backup concluído: " + auxiliar);
+    EXPECT_EQ(pane[4], Separador);
+    EXPECT_EQ(pane[5], "");
+
+    // The state: done.
+    EXPECT_FALSE(Acesso().HasError());
+    EXPECT_TRUE(form->Enabled());
+    EXPECT_FALSE(W("pnlAguardeBackup")->isVisible());
+    EXPECT_FALSE(Habilitado("btnBackup"));
+    EXPECT_FALSE(Habilitado("btnAnterior"));
+    EXPECT_TRUE(Habilitado("btnProximo"));
+    EXPECT_TRUE(Habilitado("btnSair"));
+    for (const TBackupInfo& info : Acesso().BackupList()) EXPECT_TRUE(info.BackupConcluido) << info.ArquivoFBK;
+
+    // The log file: the wizard's lines once as written, the whole detailed pane (with gbak's
+    // output) as one entry, then the summary.
+    const std::string log = Ler(ArquivoLog());
+    const std::string hora = TimeToStr(Acesso().HoraInicioBackup());
+    EXPECT_GE(Acesso().HoraInicioBackup(), antes);
+    for (const std::string& linha : std::vector<std::string>{
+             " - INFO: Preparado backup: C:\\Tovra Sistemas\\TOVRA.FDB -> " + tovra + "\r\n",
+          " - INFO: Preparado backup: C:\\Tovra Sistemas\\TovraAuxiliar.fdb -> " + auxiliar + "\r\n",
+          " - INFO: Iniciando backup de: Tovra . Hora: " + hora + "\r\n",
+          " - INFO: Banco origem: C:\\Tovra Sistemas\\TOVRA.FDB\r\n", " - INFO: Arquivo fbk: " + tovra + "\r\n",
+          " - INFO: " + Separador + "\r\n",
+          " - INFO: Iniciando backup de: TovraAuxiliar . Hora: " + hora + "\r\n",  // the same start time
+          " - INFO: Banco origem: C:\\Tovra Sistemas\\TovraAuxiliar.fdb\r\n",
+          " - INFO: Arquivo backup salvo no INI: Tovra -> " + tovra + "\r\n",
+          " - INFO: Arquivo backup salvo no INI: TovraAuxiliar -> " + auxiliar + "\r\n",
+          "gbak:closing file, committing, and finishing.", " - INFO: Backup concluído: " + auxiliar + "\r\n"}) {
+        EXPECT_TRUE(Contem(log, linha)) << linha;
+    }
+    EXPECT_FALSE(Contem(log, " - ERRO: "));
+
+    // Back on the backup page later: nothing to start, nothing to go on to.
+    Clicar("imgConfig");
+    Clicar("btnProximo");
+    Clicar("btnProximo");
+    ASSERT_EQ(Acesso().EtapaAtual(), TEtapaEnum::Backup);
+    EXPECT_FALSE(Habilitado("btnBackup"));
+    EXPECT_FALSE(Habilitado("btnProximo"));
+    EXPECT_EQ(Acesso().BackupList()[1].Conexao->Nome(), "TovraAuxiliar");  // the records outlive the reload
+}
+
+TEST_F(JanelaComBancos, TheMainDatabaseInUseStopsTheStepBeforeAnything) {
+    CriarSistema();
+    fb::ConnectionDefs definicoes({Sistemas + "FDConnectionDefs.ini"});
+    definicoes.Open();
+    fb::Connection emUso(definicoes);
+    emUso.Open("Tovra", "SYSDBA", kFirebirdPassword);
+    AbrirNaPaginaDeBackup();
+    vcl::SetNextAnswer(vcl::mrOk);
+    Clicar("btnBackup");
+    ASSERT_EQ(vcl::AnsweredBoxes().size(), 1u);
+    EXPECT_EQ(vcl::AnsweredBoxes()[0].Mensagem, EmUso);
+    EXPECT_TRUE(ArquivosFbk().empty());
+    EXPECT_TRUE(Pane().empty());
+    EXPECT_FALSE(fs::exists(ArquivoIni()));
+    EXPECT_TRUE(form->Enabled());
+    EXPECT_FALSE(W("pnlAguardeBackup")->isVisible());
+    EXPECT_TRUE(Habilitado("btnBackup"));
+    EXPECT_FALSE(Habilitado("btnProximo"));
+    EXPECT_TRUE(Habilitado("btnAnterior"));
+    EXPECT_FALSE(Acesso().HasError());
+    EXPECT_TRUE(Acesso().BackupList().empty());
+}
+
+TEST_F(JanelaComBancos, AFailedBackupAndTheNextAttempt) {
+    CriarSistema();
+    fs::remove(PastaSistemas() / "TovraAuxiliar.FDB");  // its gbak fails
+    AbrirNaPaginaDeBackup();
+    vcl::SetNextAnswer(vcl::mrOk);
+    Clicar("btnBackup");
+
+    ASSERT_EQ(vcl::AnsweredBoxes().size(), 1u);
+    const std::string mensagem = vcl::AnsweredBoxes()[0].Mensagem;
+    EXPECT_TRUE(mensagem.starts_with("Erro ao realizar backup:\r\nOcorreu um erro. Backup NÃO REALIZADO.\r\nMensagem: "
+                                     "Processo retornou erro: "))
+        << mensagem;
+    const std::vector<std::string> pane = Pane();
+    EXPECT_TRUE(Contem(Ler(ArquivoLog()), " - INFO: Erro ao realizar backup: Ocorreu um erro. Backup NÃO REALIZADO.\r\n"));
+    EXPECT_TRUE(Contem(Ler(ArquivoLog()), " - ERRO: Ocorreu um erro. Backup NÃO REALIZADO.\r\n"));
+    ASSERT_GE(pane.size(), 2u);
+    EXPECT_EQ(pane[pane.size() - 2], "Erro ao realizar backup: Ocorreu um erro. Backup NÃO REALIZADO.");
+    EXPECT_EQ(W<vcl::TRichEdit>("memLogBackup")->DefaultTextColor(), QColor(255, 0, 0));
+    EXPECT_TRUE(Acesso().HasError());
+    EXPECT_TRUE(form->Enabled());
+    EXPECT_FALSE(W("pnlAguardeBackup")->isVisible());
+    EXPECT_FALSE(Habilitado("btnProximo"));
+    EXPECT_TRUE(Habilitado("btnSair"));
+    EXPECT_TRUE(Habilitado("btnBackup"));
+    const std::vector<std::string> primeiro = ArquivosFbk();
+    ASSERT_EQ(primeiro.size(), 1u);  // Tovra's, not recorded
+    EXPECT_FALSE(fs::exists(ArquivoIni()));
+
+    // Mended and started again a second later: new files with the new time.
+    CriarBanco("TovraAuxiliar.FDB");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    vcl::ClearNextAnswers();
+    Clicar("btnBackup");
+    EXPECT_TRUE(vcl::AnsweredBoxes().empty());
+    EXPECT_FALSE(Acesso().HasError());
+    const std::vector<std::string> segundo = ArquivosFbk();
+    ASSERT_EQ(segundo.size(), 3u);
+    EXPECT_NE(Acesso().BackupList()[0].ArquivoFBK, primeiro[0]);
+    EXPECT_TRUE(Contem(Ler(ArquivoIni()), "BackupFile_Tovra=" + Acesso().BackupList()[0].ArquivoFBK + "\r\n"));
+}
+
+TEST_F(JanelaComBancos, AnUnwritableSettingsFileFailsTheStep) {
+    CriarSistema();
+    fs::create_directory(ArquivoIni());  // a folder where the file should be
+    AbrirNaPaginaDeBackup();
+    vcl::SetNextAnswer(vcl::mrOk);
+    Clicar("btnBackup");
+
+    ASSERT_EQ(vcl::AnsweredBoxes().size(), 1u);
+    const std::string mensagem = vcl::AnsweredBoxes()[0].Mensagem;
+    ASSERT_TRUE(mensagem.starts_with("Erro ao realizar backup:\r\n")) << mensagem;
+    const std::string erro = mensagem.substr(std::string("Erro ao realizar backup:\r\n").size());
+    EXPECT_TRUE(Contem(erro, "RirorizaRazuvaza.ini")) << erro;
+    EXPECT_TRUE(Contem(Ler(ArquivoLog()), " - INFO: Erro ao realizar backup: " + erro + "\r\n"));
+    EXPECT_TRUE(Acesso().HasError());
+    EXPECT_FALSE(Habilitado("btnProximo"));
+    EXPECT_EQ(ArquivosFbk().size(), 2u);  // both made, none recorded
+    EXPECT_TRUE(fs::is_directory(ArquivoIni()));
+    for (const TBackupInfo& info : Acesso().BackupList()) EXPECT_TRUE(info.BackupConcluido) << info.ArquivoFBK;
+}
+
+// ---- The demo machine ------------------------------------------------------------------------------------
+
+// tools/demo-machine on a free port, then "Próximo >>" and "Iniciar Backup": the README's run path.
+class DemoMachine : public JanelaComBancos {
+public:
+    static void SetUpTestSuite() {}
+    static void TearDownTestSuite() {}
+
+protected:
+    void SetUp() override {
+        GuiTest::SetUp();
+        RemoverArquivos();
+        raiz = std::make_unique<ScratchDir>("rr-demo");
+        porta = FreeLocalPort();
+        CheckShell(Script() + " start --root " + ShellQuote(raiz->Path().string()) + " --port " + std::to_string(porta));
+    }
+    void TearDown() override {
+        form.reset();
+        RunShell(Script() + " stop --root " + ShellQuote(raiz->Path().string()));
+        raiz.reset();
+        RemoverArquivos();
+        GuiTest::TearDown();
+    }
+    static std::string Script() { return ShellQuote(RR_SOURCE_DIR "/tools/demo-machine"); }
+
+    std::unique_ptr<ScratchDir> raiz;
+    int porta = 0;
+};
+
+TEST_F(DemoMachine, NextThenIniciarBackupBacksUpTheRetailDatabases) {
+    const ScopedEnv machine("RR_PREFIX", (raiz->Path() / "prefix").string());
+    form = std::make_unique<TFormRirorizaRazuvaza>();
+    vcl::SetMainForm(form.get());
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    Clicar("btnProximo");
+    EXPECT_EQ(NomesDasConexoes(), (std::vector<std::string>{"Tovra=C:\\Tovra Sistemas\\TOVRA.FDB",
+                                                            "TovraAuxiliar=C:\\Tovra Sistemas\\TovraAuxiliar.fdb"}));
+    Clicar("btnBackup");
+    EXPECT_TRUE(vcl::AnsweredBoxes().empty());
+    EXPECT_FALSE(Acesso().HasError());
+    ASSERT_EQ(Acesso().BackupList().size(), 2u);
+    for (const TBackupInfo& info : Acesso().BackupList()) {
+        EXPECT_TRUE(fs::file_size(win::ToHostPath(info.ArquivoFBK)) > 100'000u) << info.ArquivoFBK;
+        EXPECT_TRUE(Contem(Ler(ArquivoIni()), GetChaveBackup(info.Conexao->Nome()) + "=" + info.ArquivoFBK + "\r\n"));
+    }
+    EXPECT_TRUE(Habilitado("btnProximo"));
+}
+
+}  // namespace
