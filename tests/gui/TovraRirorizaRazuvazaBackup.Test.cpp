@@ -232,6 +232,29 @@ TEST_F(JanelaComBancos, ADefinitionWhoseServerDoesNotAnswerIsLeftOut) {
     EXPECT_TRUE(Contem(Ler(ArquivoLog()), " - INFO: Falha ao testar conexão \"Tovra\": Unable to complete network request"));
 }
 
+TEST_F(JanelaComBancos, AccentsAndBlanksInThePathAndADefinitionWithoutDatabase) {
+    fs::create_directories(PastaSistemas() / "Lumbrel" / "Lojão Centro");
+    CriarBanco("Lumbrel/Lojão Centro/TovraPDV.FDB");
+    GravarDefinicoes({{"Tovra", ""}, {"PDV", "Lumbrel\\Lojão Centro\\TovraPDV.FDB"}});
+    AbrirNaPaginaDeBackup();
+    // Tovra has no database: its test fails with a clear line and leaves it out.
+    ASSERT_FALSE(Pane().empty());
+    EXPECT_TRUE(Pane()[0].starts_with("Falha ao testar conexão \"Tovra\": ")) << Pane()[0];
+    EXPECT_TRUE(NomesDasConexoes().empty());
+
+    Clicar("chkPDV");
+    const std::string banco = "C:\\Tovra Sistemas\\Lumbrel\\Lojão Centro\\TovraPDV.FDB";
+    EXPECT_EQ(NomesDasConexoes(), std::vector<std::string>{"PDV=" + banco});
+    EXPECT_EQ(Texto("edtBancoPDV"), banco);
+    Clicar("btnBackup");
+    const std::vector<std::string> fbk = ArquivosFbk();
+    ASSERT_EQ(fbk.size(), 1u);
+    EXPECT_TRUE(std::regex_match(fbk[0], std::regex(R"(C:\\Tovra Sistemas\\Lumbrel\\Lojão Centro\\TovraPDV_\d{8}_\d{6}\.fbk)")))
+        << fbk[0];
+    EXPECT_TRUE(Ler(ArquivoIni()).starts_with("[Backups]\r\nBackupFile_PDV=" + fbk[0] + "\r\n"));
+    EXPECT_EQ(Pane().at(2), "Backup concluído: " + fbk[0]);
+}
+
 TEST_F(JanelaComBancos, NoDatabasesToBackUp) {
     struct Caso {
         const char* nome;
