@@ -5,28 +5,21 @@
 //
 // Like TovraRirorizaRazuvazaView.Test.cpp, these tests write RirorizaRazuvaza.log and .ini
 // beside the test program and hold the CTest lock "RirorizaRazuvaza.files".
-#include "gui/fixtures/GuiTest.h"
+#include "gui/fixtures/WindowTest.h"
 #include "migrator/TovraRirorizaRazuvaza.View.h"
 #include "platform/Fb.Client.h"
 #include "platform/Fb.ConnectionDefs.h"
-#include "platform/Qt.Application.h"
-#include "platform/Qt.Cursor.h"
 #include "platform/Qt.RichEdit.h"
 #include "platform/Rtl.DateTime.h"
-#include "platform/Win.Module.h"
 #include "platform/Win.Paths.h"
 #include "support/Firebird.h"
 #include "support/FormRirorizaRazuvazaAccess.h"
 #include "support/ScopedEnv.h"
 
-#include <QLineEdit>
-#include <QPushButton>
-
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <regex>
@@ -44,18 +37,7 @@ const std::string Sistemas = "C:\\Tovra Sistemas\\";
 const std::string EmUso = "Banco de dados está em uso, não é possível prosseguir.\r\nFinalize o Tovra em todos os terminais "
                           "(Tovra.exe ou ibexpert.exe).";
 
-std::string Ler(const fs::path& AArquivo) {
-    std::ifstream entrada(AArquivo, std::ios::binary);
-    return {std::istreambuf_iterator<char>(entrada), std::istreambuf_iterator<char>()};
-}
-
 bool Contem(const std::string& ATexto, const std::string& AParte) { return ATexto.find(AParte) != std::string::npos; }
-
-std::vector<std::string> Linhas(const vcl::TRichEdit* AMemo) {
-    std::vector<std::string> linhas;
-    for (int i = 0; i < AMemo->Lines().Count(); ++i) linhas.push_back(AMemo->Lines().Strings(i));
-    return linhas;
-}
 
 // A connection definition of the definitions file.
 struct TDefinicao {
@@ -66,7 +48,7 @@ struct TDefinicao {
 };
 
 // Everything the window sees of the machine: its files beside the program and the prefix.
-class JanelaComBancos : public guitest::GuiTest {
+class JanelaComBancos : public guitest::WindowTest {
 public:
     static void SetUpTestSuite() {
         servidor = new FirebirdServer();
@@ -81,30 +63,12 @@ public:
 
 protected:
     void SetUp() override {
-        GuiTest::SetUp();
-        TFormatSettings formato;
-        formato.ShortDateFormat = "dd/mm/yyyy";
-        formato.LongTimeFormat = "hh:nn:ss";
-        SetFormatSettings(formato);
-        RemoverArquivos();
+        WindowTest::SetUp();
         fs::remove_all(PastaSistemas());
         fs::create_directories(PastaSistemas() / "Lumbrel");
     }
 
-    void TearDown() override {
-        form.reset();
-        vcl::SetScreenCursor(vcl::TCursor::crDefault);
-        RemoverArquivos();
-        GuiTest::TearDown();
-    }
-
     static fs::path PastaSistemas() { return prefixo->OnDriveC("Tovra Sistemas"); }
-    static fs::path ArquivoLog() { return win::ToHostPath(win::GetModuleFolder() + "\\RirorizaRazuvaza.log"); }
-    static fs::path ArquivoIni() { return win::ToHostPath(win::GetModuleFolder() + "\\RirorizaRazuvaza.ini"); }
-    static void RemoverArquivos() {
-        fs::remove(ArquivoLog());
-        fs::remove_all(ArquivoIni());  // a test leaves a folder there
-    }
 
     // A database below C:\Tovra Sistemas\ with one table and a few rows.
     static void CriarBanco(const std::string& ARelativo) {
@@ -133,26 +97,12 @@ protected:
 
     // The window as the program shows it, on the backup page (which loads the databases).
     void AbrirNaPaginaDeBackup() {
-        form = std::make_unique<TFormRirorizaRazuvaza>();
-        vcl::SetMainForm(form.get());
-        form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        ASSERT_NO_FATAL_FAILURE(AbrirJanela());
         Clicar("btnProximo");
         ASSERT_EQ(TFormRirorizaRazuvazaTestAccess(*form).EtapaAtual(), TEtapaEnum::Backup);
     }
 
-    TFormRirorizaRazuvazaTestAccess Acesso() { return TFormRirorizaRazuvazaTestAccess(*form); }
-
-    template <class T = QWidget>
-    T* W(const char* ANome) {
-        T* widget = form->findChild<T*>(QString::fromUtf8(ANome));
-        if (widget == nullptr) ADD_FAILURE() << "no " << ANome;
-        return widget;
-    }
-    void Clicar(const char* ANome) { QTest::mouseClick(W(ANome), Qt::LeftButton); }
-    bool Habilitado(const char* ANome) { return W(ANome)->isEnabled(); }
-    std::string Texto(const char* ACaixa) { return W<QLineEdit>(ACaixa)->text().toStdString(); }
-    std::vector<std::string> Pane() { return Linhas(W<vcl::TRichEdit>("memLogBackup")); }
+    std::vector<std::string> Pane() { return Linhas("memLogBackup"); }
 
     std::vector<std::string> NomesDasConexoes() {
         std::vector<std::string> nomes;
@@ -171,7 +121,6 @@ protected:
 
     inline static FirebirdServer* servidor = nullptr;
     inline static FirebirdPrefix* prefixo = nullptr;
-    std::unique_ptr<TFormRirorizaRazuvaza> form;
 };
 
 // ---- Databases and connections -------------------------------------------------------------------
@@ -457,8 +406,7 @@ public:
 
 protected:
     void SetUp() override {
-        GuiTest::SetUp();
-        RemoverArquivos();
+        WindowTest::SetUp();  // no databases of the suite's server: the demo machine has its own
         raiz = std::make_unique<ScratchDir>("rr-demo");
         porta = FreeLocalPort();
         CheckShell(Script() + " start --root " + ShellQuote(raiz->Path().string()) + " --port " + std::to_string(porta));
@@ -467,8 +415,7 @@ protected:
         form.reset();
         RunShell(Script() + " stop --root " + ShellQuote(raiz->Path().string()));
         raiz.reset();
-        RemoverArquivos();
-        GuiTest::TearDown();
+        WindowTest::TearDown();
     }
     static std::string Script() { return ShellQuote(RR_SOURCE_DIR "/tools/demo-machine"); }
 
@@ -478,10 +425,7 @@ protected:
 
 TEST_F(DemoMachine, NextThenIniciarBackupBacksUpTheRetailDatabases) {
     const ScopedEnv machine("RR_PREFIX", (raiz->Path() / "prefix").string());
-    form = std::make_unique<TFormRirorizaRazuvaza>();
-    vcl::SetMainForm(form.get());
-    form->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    ASSERT_NO_FATAL_FAILURE(AbrirJanela());
     Clicar("btnProximo");
     EXPECT_EQ(NomesDasConexoes(), (std::vector<std::string>{"Tovra=C:\\Tovra Sistemas\\TOVRA.FDB",
                                                             "TovraAuxiliar=C:\\Tovra Sistemas\\TovraAuxiliar.fdb"}));

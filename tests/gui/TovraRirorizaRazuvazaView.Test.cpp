@@ -4,13 +4,12 @@
 // "RirorizaRazuvaza.files"), and each test starts and ends without those files.
 #include "framework/Padrao.Log.h"
 #include "framework/Padrao.Utils.h"
-#include "gui/fixtures/GuiTest.h"
+#include "gui/fixtures/WindowTest.h"
 #include "migrator/TovraRirorizaRazuvaza.View.h"
 #include "platform/Qt.Application.h"
 #include "platform/Qt.Cursor.h"
 #include "platform/Qt.RichEdit.h"
 #include "platform/Qt.Text.h"
-#include "platform/Rtl.DateTime.h"
 #include "platform/Win.Module.h"
 #include "platform/Win.Paths.h"
 #include "support/FormRirorizaRazuvazaAccess.h"
@@ -19,14 +18,12 @@
 #include <QCheckBox>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
 
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -45,13 +42,6 @@ const QColor Cinza(128, 128, 128);
 
 const std::string Pergunta = "A migração não foi finalizada por completo.\r\n\r\nDeseja realmente sair?";
 
-std::string LerArquivo(const fs::path& AArquivo) {
-    std::ifstream entrada(AArquivo, std::ios::binary);
-    std::ostringstream texto;
-    texto << entrada.rdbuf();
-    return texto.str();
-}
-
 // A log writer that keeps its entries.
 class TLogMemoria : public TLog {
 public:
@@ -59,46 +49,17 @@ public:
     std::vector<std::string> Entradas;
 };
 
-class Janela : public guitest::GuiTest {
+class Janela : public guitest::WindowTest {
 protected:
     void SetUp() override {
-        GuiTest::SetUp();
-        TFormatSettings formato;
-        formato.ShortDateFormat = "dd/mm/yyyy";
-        formato.LongTimeFormat = "hh:nn:ss";
-        SetFormatSettings(formato);
-        RemoverArquivos();
-        form = std::make_unique<TFormRirorizaRazuvaza>();
-        vcl::SetMainForm(form.get());
-        form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        WindowTest::SetUp();
+        AbrirJanela();
     }
 
     void TearDown() override {
-        form.reset();
-        vcl::SetScreenCursor(vcl::TCursor::crDefault);
-        RemoverArquivos();
+        WindowTest::TearDown();
         if (!backup.empty()) fs::remove(backup);
-        GuiTest::TearDown();
     }
-
-    TFormRirorizaRazuvazaTestAccess Acesso() { return TFormRirorizaRazuvazaTestAccess(*form); }
-    fs::path ArquivoLog() { return win::ToHostPath(Acesso().CaminhoLog()); }
-    fs::path ArquivoIni() { return win::ToHostPath(TFormRirorizaRazuvazaTestAccess::CaminhoIni()); }
-
-    void RemoverArquivos() {
-        fs::remove(win::ToHostPath(win::GetModuleFolder() + "\\RirorizaRazuvaza.log"));
-        fs::remove(win::ToHostPath(win::GetModuleFolder() + "\\RirorizaRazuvaza.ini"));
-    }
-
-    template <class T = QWidget>
-    T* W(const char* ANome) {
-        T* widget = form->findChild<T*>(QString::fromUtf8(ANome));
-        if (widget == nullptr) ADD_FAILURE() << "no " << ANome;
-        return widget;
-    }
-
-    void Clicar(const char* ANome) { QTest::mouseClick(W(ANome), Qt::LeftButton); }
 
     std::string PaginaAtual() { return W<QTabWidget>("PageControl1")->currentWidget()->objectName().toStdString(); }
 
@@ -117,8 +78,6 @@ protected:
         for (int codigo = 0; codigo < 6; ++codigo) cores.push_back(imagem.pixelColor(3, codigo * 48 + 3));
         return cores;
     }
-
-    bool Habilitado(const char* ABotao) { return W<QPushButton>(ABotao)->isEnabled(); }
 
     // A settings file that records one existing backup file and one that is gone.
     void GravarIniComBackup() {
@@ -139,7 +98,6 @@ protected:
 
     // An empty machine: entering the backup page finds no connection definitions.
     testing_support::ScratchPrefix prefixo;
-    std::unique_ptr<TFormRirorizaRazuvaza> form;
     fs::path backup;
 };
 
@@ -273,7 +231,7 @@ TEST_F(Janela, AskingForASwitchedOffStepLogsItAndShowsTheNextOne) {
     DesligarEtapas({"chkRestore"});
     Acesso().ExibirEtapa(TEtapaEnum::Restore);
     EXPECT_EQ(PaginaAtual(), "tsConclusão");
-    EXPECT_NE(LerArquivo(ArquivoLog()).find(" - INFO: Etapa \"Restore\" foi desabilitada\r\n"), std::string::npos);
+    EXPECT_NE(Ler(ArquivoLog()).find(" - INFO: Etapa \"Restore\" foi desabilitada\r\n"), std::string::npos);
 }
 
 TEST_F(Janela, TheConfigurationPageKeepsTheFooterAsItWas) {
@@ -373,7 +331,7 @@ TEST_F(Janela, TheBusyStateAndItsEnd) {
     EXPECT_FALSE(Habilitado("btnAnterior"));
     EXPECT_EQ(QApplication::focusWidget(), W("btnProximo"));
     EXPECT_FALSE(Acesso().HasError());
-    const std::string log = LerArquivo(ArquivoLog());
+    const std::string log = Ler(ArquivoLog());
     EXPECT_NE(log.find(" - INFO: linha do serviço\r\ngbak: restoring table\r\ngbak: 10 records\r\n"), std::string::npos) << log;
 }
 
@@ -390,7 +348,7 @@ TEST_F(Janela, AnErrorLineTurnsThePaneRed) {
     EXPECT_TRUE(form->Enabled());  // while the step still runs
     EXPECT_FALSE(Habilitado("btnProximo"));
     EXPECT_FALSE(Habilitado("btnSair"));
-    EXPECT_NE(LerArquivo(ArquivoLog()).find(" - ERRO: Falha no download\r\n"), std::string::npos);
+    EXPECT_NE(Ler(ArquivoLog()).find(" - ERRO: Falha no download\r\n"), std::string::npos);
     EXPECT_EQ(memo->textCursor().position(), memo->document()->characterCount() - 1);  // caret at the end
 }
 
