@@ -352,6 +352,29 @@ TEST_F(Janela, AnErrorLineTurnsThePaneRed) {
     EXPECT_EQ(memo->textCursor().position(), memo->document()->characterCount() - 1);  // caret at the end
 }
 
+TEST_F(Janela, AnUnwritableLogFileFailsTheCallButLeavesTheWindowUsable) {
+    fs::create_directories(ArquivoLog());  // a folder where the log file should be
+    Acesso().PosicionarEm(TEtapaEnum::Restore);
+    Acesso().IniciarProcessamento(W("pnlAguardeRestore"));
+    auto* memo = W<vcl::TRichEdit>("memLogRestore");
+    try {
+        Acesso().AdicionarLog("Falha no restore", true);
+        ADD_FAILURE() << "no exception";
+    } catch (const EOSError& e) {
+        EXPECT_EQ(std::string(e.what()), "Cannot open file \"" + Acesso().CaminhoLog() + "\". Access is denied");
+    }
+    EXPECT_EQ(memo->Lines().Count(), 2);  // the line and the hint reached the pane before the log failed
+    EXPECT_TRUE(form->Enabled());
+    // The end of the step writes the pane to the log and fails the same way, after the window is usable again.
+    EXPECT_THROW(Acesso().FinalizarProcessamento(W("pnlAguardeRestore"), true), EOSError);
+    EXPECT_TRUE(form->Enabled());
+    EXPECT_TRUE(Habilitado("btnSair"));
+    EXPECT_FALSE(W("pnlAguardeRestore")->isVisible());
+    fs::remove(ArquivoLog());
+    Acesso().AdicionarLog("de novo", true);  // the next call tries again
+    EXPECT_NE(Ler(ArquivoLog()).find(" - ERRO: de novo\r\n"), std::string::npos);
+}
+
 TEST_F(Janela, LinesOfTheWizardGoToThePaneAndTheLog) {
     auto* memo = W<vcl::TRichEdit>("memLogBackup");
     TLogMemoria log;
