@@ -2,6 +2,7 @@
 
 #include "framework/Padrao.Utils.h"
 #include "platform/Rtl.Exceptions.h"
+#include "platform/Rtl.SysUtils.h"
 #include "platform/Win.Errors.h"
 #include "platform/Win.Files.h"
 #include "platform/Win.Messages.h"
@@ -36,12 +37,6 @@ std::string NomeTemporario() {
     }
 }
 
-std::string SemEspacos(const std::string& ATexto) {
-    const auto primeiro = ATexto.find_first_not_of(" \t\r\n");
-    if (primeiro == std::string::npos) return "";
-    return ATexto.substr(primeiro, ATexto.find_last_not_of(" \t\r\n") - primeiro + 1);
-}
-
 // The file's lines (CR LF or LF); a UTF-8 byte-order mark is dropped. Text without a mark is in
 // the ANSI code page, which here is the locale's charset, UTF-8: the bytes are the text.
 std::vector<std::string> LerLinhas(const std::string& AArquivo) {
@@ -65,7 +60,7 @@ std::vector<std::string> LerLinhas(const std::string& AArquivo) {
 std::uint32_t TProcessExecute::StatusDoArquivo(const std::string& AArquivo) {
     const std::vector<std::string> linhas = LerLinhas(AArquivo);
     if (linhas.empty()) return 1;
-    const std::string numero = SemEspacos(linhas.front());
+    const std::string numero = Trim(linhas.front());
     if (numero.empty() || numero.find_first_not_of("0123456789") != std::string::npos || numero.size() > 10) return 1;
     const unsigned long long valor = std::stoull(numero);
     return valor > 0xFFFFFFFFull ? 1 : static_cast<std::uint32_t>(valor);

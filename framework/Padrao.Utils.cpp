@@ -1,7 +1,9 @@
 #include "framework/Padrao.Utils.h"
 
+#include "platform/Rtl.SysUtils.h"
 #include "platform/Win.Environment.h"
 #include "platform/Win.Files.h"
+#include "platform/Win.Handle.h"
 #include "platform/Win.Module.h"
 #include "platform/Win.SystemVersion.h"
 
@@ -47,13 +49,6 @@ constexpr long UrlTotalTimeoutMs = 10000;
 constexpr std::size_t MaxComputerNameLength = 15;
 constexpr std::size_t EchoPacketSize = 24;  // the ICMP message: 8-byte header, 16 zero bytes
 
-// Delphi's Trim: every character with code 32 or below goes at both ends.
-std::string_view Trim(std::string_view text) {
-    const auto blank = [](char c) { return static_cast<unsigned char>(c) <= 32; };
-    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-    return text;
-}
 
 // Every item between ";" separators, empty ones included.
 std::vector<std::string> Split(std::string_view text) {
@@ -74,21 +69,6 @@ std::vector<std::string> ConfiguredList(const char* variable, const char* fallba
         if (!Trim(item).empty()) list.emplace_back(Trim(item));
     return list;
 }
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-
-private:
-    int fd_;
-};
 
 struct AddrInfoDeleter {
     void operator()(addrinfo* info) const { ::freeaddrinfo(info); }
@@ -119,12 +99,12 @@ std::string RouteSourceAddress(const std::string& resolver) {
     target.sin_family = AF_INET;
     target.sin_port = htons(53);
     if (::inet_pton(AF_INET, resolver.c_str(), &target.sin_addr) != 1) return {};
-    const FileDescriptor udp(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP));
-    if (!udp.valid()) return {};
-    if (::connect(udp.get(), reinterpret_cast<const sockaddr*>(&target), sizeof target) != 0) return {};
+    const win::FileHandle udp(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP));
+    if (!udp.IsOpen()) return {};
+    if (::connect(udp.Get(), reinterpret_cast<const sockaddr*>(&target), sizeof target) != 0) return {};
     sockaddr_in own{};
     socklen_t length = sizeof own;
-    if (::getsockname(udp.get(), reinterpret_cast<sockaddr*>(&own), &length) != 0) return {};
+    if (::getsockname(udp.Get(), reinterpret_cast<sockaddr*>(&own), &length) != 0) return {};
     return DottedText(own.sin_addr);
 }
 
@@ -181,8 +161,8 @@ bool Ping(const std::string& host, int timeoutMs) {
     const sockaddr_in target = *reinterpret_cast<const sockaddr_in*>(found->ai_addr);
 
     bool raw = false;
-    const FileDescriptor icmp(OpenIcmpSocket(raw));
-    if (!icmp.valid()) return false;
+    const win::FileHandle icmp(OpenIcmpSocket(raw));
+    if (!icmp.IsOpen()) return false;
 
     const std::uint16_t identifier = nextIdentifier.fetch_add(1);
     std::array<std::uint8_t, EchoPacketSize> request{};
@@ -192,7 +172,7 @@ bool Ping(const std::string& host, int timeoutMs) {
     const std::uint16_t sum = Checksum(request.data(), request.size());
     request[2] = static_cast<std::uint8_t>(sum >> 8);
     request[3] = static_cast<std::uint8_t>(sum & 0xFF);
-    if (::sendto(icmp.get(), request.data(), request.size(), 0, reinterpret_cast<const sockaddr*>(&target),
+    if (::sendto(icmp.Get(), request.data(), request.size(), 0, reinterpret_cast<const sockaddr*>(&target),
                  sizeof target) != static_cast<ssize_t>(request.size()))
         return false;
 
@@ -201,13 +181,13 @@ bool Ping(const std::string& host, int timeoutMs) {
     std::array<std::uint8_t, 1500> reply{};
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        pollfd waiting{icmp.get(), POLLIN, 0};
+        pollfd waiting{icmp.Get(), POLLIN, 0};
         const int ready = ::poll(&waiting, 1, left > 0 ? static_cast<int>(left) : 0);
         if (ready < 0 && errno == EINTR) continue;
         if (ready <= 0) return false;
         sockaddr_in from{};
         socklen_t fromLength = sizeof from;
-        const ssize_t received = ::recvfrom(icmp.get(), reply.data(), reply.size(), 0,
+        const ssize_t received = ::recvfrom(icmp.Get(), reply.data(), reply.size(), 0,
                                             reinterpret_cast<sockaddr*>(&from), &fromLength);
         if (received < 0) return false;  // an ICMP error reported on the socket
         std::size_t offset = 0;

@@ -1,6 +1,7 @@
 #include "migrator/Tovra.Gbak.Service.h"
 
 #include "platform/Rtl.Exceptions.h"
+#include "platform/Rtl.SysUtils.h"
 #include "platform/Win.Files.h"
 #include "platform/Win.Handle.h"
 #include "platform/Win.Messages.h"
@@ -10,7 +11,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <chrono>
 #include <optional>
 #include <thread>
@@ -34,12 +34,6 @@ void RemoverOpcao(std::string& AComando, const std::string& option) {
 }
 
 std::string Quoted(const std::string& AValue) { return "\"" + AValue + "\""; }
-
-std::string Maiusculas(std::string ATexto) {
-    std::transform(ATexto.begin(), ATexto.end(), ATexto.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return ATexto;
-}
 
 }  // namespace
 
@@ -96,7 +90,7 @@ std::string TGBakService::GetCaminhoGbak() {
     if (pasta.empty()) pasta = win::GetModuleFolder();
     if (pasta.back() != '\\') pasta += '\\';
     const std::string caminho = pasta + kGbak;
-    if (!win::FileExists(caminho)) throw Exception(Maiusculas(kGbak) + " não foi encontrado neste computador.");
+    if (!win::FileExists(caminho)) throw Exception(UpperCase(kGbak) + " não foi encontrado neste computador.");
     return caminho;
 }
 

@@ -5,6 +5,13 @@
 
 #include <cstdio>
 
+std::string_view TrimBlanks(std::string_view s) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    while (!s.empty() && blank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
 std::string Trim(std::string_view s) {
     const auto blank = [](char c) { return static_cast<unsigned char>(c) <= 32; };
     std::size_t first = 0;

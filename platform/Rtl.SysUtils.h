@@ -10,6 +10,8 @@
 
 // Without the characters of codes 0-32 at both ends.
 std::string Trim(std::string_view s);
+// Without blanks and tabs at both ends (the separators of command and settings lines).
+std::string_view TrimBlanks(std::string_view s);
 // ASCII letters only; other bytes (UTF-8 sequences included) are kept.
 std::string UpperCase(std::string_view s);
 std::string LowerCase(std::string_view s);

@@ -1,6 +1,7 @@
 #include "platform/Win.Cmd.h"
 
 #include "platform/Rtl.Exceptions.h"
+#include "platform/Rtl.SysUtils.h"
 #include "platform/Win.CommandLine.h"
 #include "platform/Win.Errors.h"
 #include "platform/Win.Files.h"
@@ -64,11 +65,6 @@ std::string_view TrimLeft(std::string_view s) {
     return s;
 }
 
-std::string_view Trim(std::string_view s) {
-    s = TrimLeft(s);
-    while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-    return s;
-}
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -102,7 +98,7 @@ struct Link {
     std::vector<Command> commands;
 };
 
-bool IsEmpty(const Command& command) { return Trim(command.text).empty() && command.redirections.empty(); }
+bool IsEmpty(const Command& command) { return TrimBlanks(command.text).empty() && command.redirections.empty(); }
 
 // Splits an expanded line into pipelines and commands; nullopt for a syntax error.
 std::optional<std::vector<Link>> Parse(std::string_view s) {
@@ -418,7 +414,7 @@ void CommandProcessor::ExecuteLine(std::string_view rawLine, Batch* batch, const
     }
     if (text.empty() || text.front() == ':') return;  // blank line or label
     if (batch != nullptr && echoOn_ && !quiet)
-        Print(handles.fd[1], "\r\n" + ToWindowsPath(fs::current_path()) + ">" + std::string(Trim(text)) + "\r\n");
+        Print(handles.fd[1], "\r\n" + ToWindowsPath(fs::current_path()) + ">" + std::string(TrimBlanks(text)) + "\r\n");
     if (StartsWithWord(text, "rem", WORD_DELIMITERS)) return;
 
     const auto links = Parse(text);
@@ -538,7 +534,7 @@ void CommandProcessor::Echo(std::string_view rest, const Handles& handles) {
     const bool blankDelimiter = rest.empty() || IsBlank(rest.front());
     const std::string_view text = rest.empty() ? rest : rest.substr(1);
     if (blankDelimiter) {
-        const std::string_view word = Trim(text);
+        const std::string_view word = TrimBlanks(text);
         if (word.empty()) {
             Print(handles.fd[1], echoOn_ ? "ECHO is on.\r\n" : "ECHO is off.\r\n");
             return;
@@ -568,7 +564,7 @@ void CommandProcessor::Set(std::string_view rest, const Handles& handles) {
         return;
     }
     // SET and SET prefix: the variables, sorted by name.
-    const std::string_view prefix = Trim(text);
+    const std::string_view prefix = TrimBlanks(text);
     auto sorted = variables_;
     std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
         return std::lexicographical_compare(a.first.begin(), a.first.end(), b.first.begin(), b.first.end(), [](char x, char y) {

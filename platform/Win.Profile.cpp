@@ -1,6 +1,7 @@
 #include "platform/Win.Profile.h"
 
 #include "platform/Rtl.Exceptions.h"
+#include "platform/Rtl.SysUtils.h"
 #include "platform/Win.Errors.h"
 #include "platform/Win.Handle.h"
 #include "platform/Win.Paths.h"
@@ -24,12 +25,6 @@ constexpr std::string_view NewLine = "\r\n";
 constexpr unsigned ERROR_INVALID_PARAMETER = 87;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-    return s;
-}
 
 // One line of the file: its text without the line ending, and the ending itself.
 struct Line {
@@ -68,15 +63,15 @@ struct ParsedLine {
 };
 
 ParsedLine Parse(std::string_view text) {
-    const std::string_view line = Trim(text);
+    const std::string_view line = TrimBlanks(text);
     if (line.empty() || line.front() == ';') return {};
     if (line.front() == '[') {
         const std::size_t close = line.find(']');
-        return {LineKind::Section, Trim(line.substr(1, close == std::string_view::npos ? line.npos : close - 1)), {}};
+        return {LineKind::Section, TrimBlanks(line.substr(1, close == std::string_view::npos ? line.npos : close - 1)), {}};
     }
     const std::size_t equals = line.find('=');
     if (equals == std::string_view::npos) return {LineKind::Key, line, {}};
-    return {LineKind::Key, Trim(line.substr(0, equals)), Trim(line.substr(equals + 1))};
+    return {LineKind::Key, TrimBlanks(line.substr(0, equals)), TrimBlanks(line.substr(equals + 1))};
 }
 
 // The lines [first, last) of a section's body; `found` is false when the section is missing.
@@ -88,7 +83,7 @@ struct SectionRange {
 };
 
 SectionRange FindSection(const std::vector<Line>& lines, std::string_view section) {
-    const std::string_view wanted = Trim(section);
+    const std::string_view wanted = TrimBlanks(section);
     SectionRange range;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const ParsedLine parsed = Parse(lines[i].text);
@@ -103,7 +98,7 @@ SectionRange FindSection(const std::vector<Line>& lines, std::string_view sectio
 }
 
 std::optional<std::size_t> FindKey(const std::vector<Line>& lines, const SectionRange& range, std::string_view key) {
-    const std::string_view wanted = Trim(key);
+    const std::string_view wanted = TrimBlanks(key);
     for (std::size_t i = range.first; i < range.last; ++i) {
         const ParsedLine parsed = Parse(lines[i].text);
         if (parsed.kind == LineKind::Key && SameNameIgnoringCase(parsed.name, wanted)) return i;
