@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -224,9 +226,11 @@ TEST(RtlDateTime, ReadsInstalledLocales) {
 }
 
 TEST(RtlDateTime, NowIsTheLocalTime) {
-    const time_t before = std::time(nullptr);
+    // std::time may read a coarse clock that lags the precise one; Now() rounds to the millisecond.
+    using std::chrono::system_clock;
+    const time_t before = system_clock::to_time_t(system_clock::now());
     const TDateTime now = Now();
-    const time_t after = std::time(nullptr);
+    const time_t after = system_clock::to_time_t(system_clock::now() + std::chrono::milliseconds(1));
     tm local{};
     const auto text = [&](time_t t) {
         localtime_r(&t, &local);
