@@ -1,7 +1,7 @@
 #include "framework/ClasseUtilidades.h"
 
-#include "platform/Rtl.Exceptions.h"
-#include "platform/Win.Module.h"
+#include "platform/rtl/Rtl.Exceptions.h"
+#include "platform/win/Win.Module.h"
 
 #include <array>
 #include <cstdio>
@@ -28,38 +28,38 @@ TVersaoAplicativo::TVersaoAplicativo(bool ADispararExcecaoSeVazio)
     : TVersaoAplicativo(win::GetModuleFileName(), ADispararExcecaoSeVazio) {}
 
 TVersaoAplicativo::TVersaoAplicativo(const std::string& ANomeArquivo, bool ADispararExcecaoSeVazio)
-    : fNomeArquivo(ANomeArquivo) {
+    : FNomeArquivo(ANomeArquivo) {
     LerVersao();
     if (ADispararExcecaoSeVazio) VerificarInformacao();
 }
 
 void TVersaoAplicativo::LerVersao() {
     std::uint32_t handle = 0;
-    const std::uint32_t tamanho = win::GetFileVersionInfoSize(fNomeArquivo, handle);
+    const std::uint32_t tamanho = win::GetFileVersionInfoSize(FNomeArquivo, handle);
     if (tamanho == 0) return;
-    fBuffer.assign(tamanho, 0);
-    win::GetFileVersionInfo(fNomeArquivo, handle, tamanho, fBuffer.data());  // result not examined
+    FBuffer.assign(tamanho, 0);
+    win::GetFileVersionInfo(FNomeArquivo, handle, tamanho, FBuffer.data());  // result not examined
 
     const void* valor = nullptr;
     std::uint32_t comprimento = 0;
-    if (win::VerQueryValue(fBuffer.data(), "", valor, comprimento) && comprimento == sizeof(win::VS_FIXEDFILEINFO)) {
-        fVSFixedFileInfo = static_cast<const win::VS_FIXEDFILEINFO*>(valor);
+    if (win::VerQueryValue(FBuffer.data(), "", valor, comprimento) && comprimento == sizeof(win::VS_FIXEDFILEINFO)) {
+        FVSFixedFileInfo = static_cast<const win::VS_FIXEDFILEINFO*>(valor);
     }
-    if (win::VerQueryValue(fBuffer.data(), "\\VarFileInfo\\Translation", valor, comprimento) && comprimento > 0) {
-        fTransRec = static_cast<const TTransRec*>(valor);
-        fTransRecCount = static_cast<std::int32_t>(comprimento / sizeof(TTransRec));
+    if (win::VerQueryValue(FBuffer.data(), "\\VarFileInfo\\Translation", valor, comprimento) && comprimento > 0) {
+        FTransRec = static_cast<const TTransRec*>(valor);
+        FTransRecCount = static_cast<std::int32_t>(comprimento / sizeof(TTransRec));
     }
 }
 
 void TVersaoAplicativo::VerificarInformacao() const {
-    if (fBuffer.empty()) throw Exception(kSemVersao);
+    if (FBuffer.empty()) throw Exception(kSemVersao);
 }
 
 const win::VS_FIXEDFILEINFO& TVersaoAplicativo::InfoFixa() const {
     VerificarInformacao();
     // A root without the 52-byte record has no numbers to give: the same failure.
-    if (fVSFixedFileInfo == nullptr) throw Exception(kSemVersao);
-    return *fVSFixedFileInfo;
+    if (FVSFixedFileInfo == nullptr) throw Exception(kSemVersao);
+    return *FVSFixedFileInfo;
 }
 
 std::uint16_t TVersaoAplicativo::MajorVersion() const { return Alta(InfoFixa().dwProductVersionMS); }
@@ -74,17 +74,17 @@ std::string TVersaoAplicativo::VersaoEmTexto() const {
 }
 
 void TVersaoAplicativo::VerificarIndice(std::int32_t Indice) const {
-    if (Indice < 0 || Indice >= fTransRecCount) throw EListError(Indice);
+    if (Indice < 0 || Indice >= FTransRecCount) throw EListError(Indice);
 }
 
 void TVersaoAplicativo::SelecionarLinguagem(std::int32_t Indice) {
     VerificarIndice(Indice);
-    fIndexTransRec = Indice;
+    FIndexTransRec = Indice;
 }
 
 std::string TVersaoAplicativo::GetLinguagem(std::int32_t Index) const {
     VerificarIndice(Index);
-    const TTransRec& traducao = fTransRec[Index];
+    const TTransRec& traducao = FTransRec[Index];
     char chave[9];
     std::snprintf(chave, sizeof chave, "%4.4x%4.4x", unsigned{traducao.wLanguage}, unsigned{traducao.wCodePage});
     return chave;
@@ -94,7 +94,7 @@ std::string TVersaoAplicativo::GetValorTexto(const std::string& Linguagem, const
     VerificarInformacao();
     const void* valor = nullptr;
     std::uint32_t comprimento = 0;
-    if (!win::VerQueryValue(fBuffer.data(), "\\StringFileInfo\\" + Linguagem + "\\" + Nome, valor, comprimento) ||
+    if (!win::VerQueryValue(FBuffer.data(), "\\StringFileInfo\\" + Linguagem + "\\" + Nome, valor, comprimento) ||
         comprimento == 0) {
         return "";
     }
@@ -102,7 +102,7 @@ std::string TVersaoAplicativo::GetValorTexto(const std::string& Linguagem, const
 }
 
 std::string TVersaoAplicativo::ValorPadrao(std::size_t AIndice) const {
-    return GetValorTexto(GetLinguagem(fIndexTransRec), kNomesPadrao[AIndice]);
+    return GetValorTexto(GetLinguagem(FIndexTransRec), kNomesPadrao[AIndice]);
 }
 
 std::string TVersaoAplicativo::Execute() {

@@ -9,8 +9,8 @@
 // properties and VersaoEmTexto. A translation index outside 0..QtdeLinguagens-1 raises EListError.
 // Not copyable: the record pointers are views into the object's own buffer.
 
-#include "platform/Rtl.Object.h"
-#include "platform/Win.Version.h"
+#include "platform/rtl/Rtl.Object.h"
+#include "platform/win/Win.Version.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -37,7 +37,7 @@ public:
     // The running program's file version as text ("2.1.0.0").
     static std::string Execute();
 
-    const std::string& NomeArquivo() const { return fNomeArquivo; }
+    const std::string& NomeArquivo() const { return FNomeArquivo; }
 
     // The product version, from the fixed record.
     std::uint16_t MajorVersion() const;
@@ -47,8 +47,8 @@ public:
     // The file version, from the fixed record: "%d.%d.%d.%d".
     std::string VersaoEmTexto() const;
 
-    std::int32_t QtdeLinguagens() const { return fTransRecCount; }
-    bool EstaSemInformacaoNenhuma() const { return fBuffer.empty(); }
+    std::int32_t QtdeLinguagens() const { return FTransRecCount; }
+    bool EstaSemInformacaoNenhuma() const { return FBuffer.empty(); }
 
     // The string entries of the selected translation; "" for an absent entry.
     std::string Comentarios() const { return ValorPadrao(0); }
@@ -84,10 +84,10 @@ private:
     void VerificarIndice(std::int32_t Indice) const;
     std::string ValorPadrao(std::size_t AIndice) const;
 
-    std::string fNomeArquivo;
-    std::vector<unsigned char> fBuffer;
-    const win::VS_FIXEDFILEINFO* fVSFixedFileInfo = nullptr;  // into fBuffer
-    const TTransRec* fTransRec = nullptr;                     // into fBuffer
-    std::int32_t fTransRecCount = 0;
-    std::int32_t fIndexTransRec = 0;
+    std::string FNomeArquivo;
+    std::vector<unsigned char> FBuffer;
+    const win::VS_FIXEDFILEINFO* FVSFixedFileInfo = nullptr;  // into FBuffer
+    const TTransRec* FTransRec = nullptr;                     // into FBuffer
+    std::int32_t FTransRecCount = 0;
+    std::int32_t FIndexTransRec = 0;
 };

@@ -1,9 +1,9 @@
 #include "framework/Padrao.Dialog.h"
 
 #include "framework/Padrao.Utils.Janela.h"
-#include "platform/Qt.Application.h"
-#include "platform/Qt.Clipboard.h"
-#include "platform/Qt.Text.h"
+#include "platform/qt/Qt.MainForm.h"
+#include "platform/qt/Qt.Clipboard.h"
+#include "platform/qt/Qt.Text.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -18,7 +18,7 @@
 
 #include "framework/Padrao.Enumeration.h"
 #include "framework/Padrao.ResourceIcons.h"
-#include "platform/Qt.ModalResult.h"
+#include "platform/qt/Qt.ModalResult.h"
 
 #include <QDialog>
 

@@ -10,8 +10,8 @@
 // Threads: construction takes T's registration lock; every reader is lock-free and safe once
 // start-up has registered all values, because the registry never changes afterwards.
 
-#include "platform/Rtl.Exceptions.h"
-#include "platform/Rtl.Object.h"
+#include "platform/rtl/Rtl.Exceptions.h"
+#include "platform/rtl/Rtl.Object.h"
 
 #include <concepts>
 #include <cstdint>
@@ -36,7 +36,7 @@ public:
     TAbstractEnumeration& operator=(const TAbstractEnumeration&) = delete;
     ~TAbstractEnumeration() override {
         // Only a construction that failed after registering leaves the registry pointing here.
-        if (tearingDown_) return;
+        if (FTearingDown) return;
         std::vector<T*>& values = GetRegistry().values;
         if (!values.empty() && values.back() == this) values.pop_back();
     }
@@ -110,7 +110,7 @@ private:
         std::mutex lock;
         std::vector<T*> values;
         ~Registry() {
-            tearingDown_ = true;
+            FTearingDown = true;
             for (auto it = values.rbegin(); it != values.rend(); ++it) delete *it;
         }
     };
@@ -120,7 +120,7 @@ private:
         return registry;
     }
 
-    static inline bool tearingDown_ = false;
+    static inline bool FTearingDown = false;
     std::int32_t FOrdinal = 0;
 };
 

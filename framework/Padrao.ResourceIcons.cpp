@@ -1,6 +1,6 @@
 #include "framework/Padrao.ResourceIcons.h"
 
-#include "platform/Qt.Images.h"
+#include "platform/qt/Qt.Images.h"
 
 #include <QLabel>
 #include <QPixmap>

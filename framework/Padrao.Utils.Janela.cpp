@@ -1,7 +1,7 @@
 #include "framework/Padrao.Utils.Janela.h"
 
-#include "platform/Qt.Application.h"
-#include "platform/Qt.Cursor.h"
+#include "platform/qt/Qt.Application.h"
+#include "platform/qt/Qt.Cursor.h"
 
 #include <QApplication>
 

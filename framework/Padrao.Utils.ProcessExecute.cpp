@@ -1,15 +1,15 @@
 #include "framework/Padrao.Utils.ProcessExecute.h"
 
 #include "framework/Padrao.Utils.h"
-#include "platform/Rtl.Exceptions.h"
-#include "platform/Rtl.SysUtils.h"
-#include "platform/Win.Errors.h"
-#include "platform/Win.Files.h"
-#include "platform/Win.Messages.h"
-#include "platform/Win.Prefix.h"
-#include "platform/Win.Process.h"
-#include "platform/Win.Shell.h"
-#include "platform/Win.TempFile.h"
+#include "platform/rtl/Rtl.Exceptions.h"
+#include "platform/rtl/Rtl.SysUtils.h"
+#include "platform/win/Win.Errors.h"
+#include "platform/win/Win.Files.h"
+#include "platform/win/Win.Messages.h"
+#include "platform/win/Win.Prefix.h"
+#include "platform/win/Win.Process.h"
+#include "platform/win/Win.Shell.h"
+#include "platform/win/Win.TempFile.h"
 
 #include <array>
 #include <chrono>

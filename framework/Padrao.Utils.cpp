@@ -1,11 +1,12 @@
 #include "framework/Padrao.Utils.h"
 
-#include "platform/Rtl.SysUtils.h"
-#include "platform/Win.Environment.h"
-#include "platform/Win.Files.h"
-#include "platform/Win.Handle.h"
-#include "platform/Win.Module.h"
-#include "platform/Win.SystemVersion.h"
+#include "platform/rtl/Rtl.IOUtils.h"
+#include "platform/rtl/Rtl.SysUtils.h"
+#include "platform/win/Win.Environment.h"
+#include "platform/win/Win.Files.h"
+#include "platform/win/Win.Handle.h"
+#include "platform/win/Win.Module.h"
+#include "platform/win/Win.SystemVersion.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
@@ -301,9 +302,7 @@ bool EhProgramador() {
 }
 
 std::string GetDiretorioAplicacao() {
-    std::string folder = win::GetModuleFolder();
-    if (folder.empty() || folder.back() != '\\') folder += '\\';
-    return folder;
+    return TPath::IncludeTrailingPathDelimiter(win::GetModuleFolder());
 }
 
 std::string MontarLinhaComando(const std::string& AProcessPath, const std::string& AParams) {

@@ -1,8 +1,9 @@
 #include "framework/uMensagemTemporaria.h"
 
 #include "framework/Padrao.Utils.Janela.h"
-#include "platform/Qt.Application.h"
-#include "platform/Qt.Text.h"
+#include "platform/qt/Qt.Application.h"
+#include "platform/qt/Qt.MainForm.h"
+#include "platform/qt/Qt.Text.h"
 
 #include <QGuiApplication>
 #include <QLabel>

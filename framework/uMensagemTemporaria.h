@@ -9,7 +9,7 @@
 //
 // Threads: the user-interface thread only.
 
-#include "platform/Rtl.Object.h"
+#include "platform/rtl/Rtl.Object.h"
 
 #include <QPointer>
 #include <QWidget>

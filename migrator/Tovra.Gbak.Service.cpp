@@ -1,13 +1,16 @@
 #include "migrator/Tovra.Gbak.Service.h"
 
-#include "platform/Rtl.Exceptions.h"
-#include "platform/Rtl.SysUtils.h"
-#include "platform/Win.Files.h"
-#include "platform/Win.Handle.h"
-#include "platform/Win.Messages.h"
-#include "platform/Win.Module.h"
-#include "platform/Win.Process.h"
-#include "platform/Win.SystemInfo.h"
+#include "migrator/Tovra.Constantes.h"
+
+#include "platform/rtl/Rtl.Exceptions.h"
+#include "platform/rtl/Rtl.IOUtils.h"
+#include "platform/rtl/Rtl.SysUtils.h"
+#include "platform/win/Win.Files.h"
+#include "platform/win/Win.Handle.h"
+#include "platform/win/Win.Messages.h"
+#include "platform/win/Win.Module.h"
+#include "platform/win/Win.Process.h"
+#include "platform/win/Win.SystemInfo.h"
 
 #include <algorithm>
 #include <array>
@@ -20,8 +23,6 @@ namespace {
 const char* const kChaveInstancias = "SOFTWARE\\Firebird Project\\Firebird Server\\Instances";
 const char* const kValorInstancia = "DefaultInstance";
 const char* const kGbak = "gbak.exe";
-const char* const kSeparador = "-------------------------------------------------------------------------";
-const char* const kSenha = "ravenpost";
 
 constexpr std::size_t kTamanhoLeitura = 4096;
 constexpr auto kPausa = std::chrono::milliseconds(20);
@@ -40,7 +41,7 @@ std::string Quoted(const std::string& AValue) { return "\"" + AValue + "\""; }
 std::string TGBakService::ComandoBackup(const std::string& AGbak, int AWorkers, int AVersao, const std::string& AOrigem,
                                         const std::string& ADestino) const {
     const std::string par = "-par " + std::to_string(AWorkers);
-    std::string comando = AGbak + " -b -t -v -zip -g -l " + par + " -user SYSDBA -password " + kSenha + " " +
+    std::string comando = AGbak + " -b -t -v -zip -g -l " + par + " -user " + UsuarioAdministrador + " -password " + SenhaAdministrador + " " +
                           Quoted(AOrigem) + " " + Quoted(ADestino);
     if (!FVerbose) RemoverOpcao(comando, "-v ");
     if (AVersao != 5) RemoverOpcao(comando, par);
@@ -50,14 +51,14 @@ std::string TGBakService::ComandoBackup(const std::string& AGbak, int AWorkers, 
 
 std::string TGBakService::ComandoRestore(const std::string& AGbak, int AWorkers, const std::string& AOrigem,
                                          const std::string& ADestino) {
-    return AGbak + " -c -v -p 4096 -par " + std::to_string(AWorkers) + " -user SYSDBA -password " + kSenha + " " +
+    return AGbak + " -c -v -p 4096 -par " + std::to_string(AWorkers) + " -user " + UsuarioAdministrador + " -password " + SenhaAdministrador + " " +
            Quoted(ADestino) + " " + Quoted(AOrigem);
 }
 
 int TGBakService::WorkersParaNucleos(int ANucleos) { return std::clamp(ANucleos / 2, 1, 6); }
 
 std::string TGBakService::OcultarSenha(const std::string& AComando) {
-    const std::string senha = std::string("-password ") + kSenha;
+    const std::string senha = std::string("-password ") + SenhaAdministrador;
     std::string texto = AComando;
     const std::size_t pos = texto.find(senha);
     if (pos != std::string::npos && pos < texto.find('"')) texto.replace(pos, senha.size(), "-password ****");
@@ -88,8 +89,7 @@ int TGBakService::GetVersaoInstalada() { return VersaoDaInstancia(InstanciaPadra
 std::string TGBakService::GetCaminhoGbak() {
     std::string pasta = InstanciaPadrao();
     if (pasta.empty()) pasta = win::GetModuleFolder();
-    if (pasta.back() != '\\') pasta += '\\';
-    const std::string caminho = pasta + kGbak;
+    const std::string caminho = TPath::Combine(pasta, kGbak);
     if (!win::FileExists(caminho)) throw Exception(UpperCase(kGbak) + " não foi encontrado neste computador.");
     return caminho;
 }
@@ -115,7 +115,7 @@ void TGBakService::ExecutarComando(const std::string& AComando, const TGBakCallb
     opcoes.standardOutput = pipe.write.Get();
     opcoes.standardError = pipe.write.Get();
     opcoes.showWindow = win::SW_HIDE;
-    opcoes.currentDirectory = caminhoGbak.substr(0, caminhoGbak.find_last_of('\\') + 1);
+    opcoes.currentDirectory = TPath::GetDirectoryName(caminhoGbak);
 
     std::optional<win::Process> processo;
     try {
@@ -149,7 +149,7 @@ void TGBakService::ExecutarProtegido(const std::string& AComando, const TGBakCal
         ExecutarComando(AComando, ACallback);
     } catch (const std::exception& e) {
         if (ACallback) {
-            ACallback(kSeparador, false);
+            ACallback(SeparadorLog, false);
             ACallback(erro, true);
         }
         throw Exception(erro + "\r\nMensagem: " + e.what());

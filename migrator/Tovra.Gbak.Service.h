@@ -7,8 +7,8 @@
 // One object per operation, on the user-interface thread: the run lets pending window messages
 // be processed after every read, so the caller must keep the operator from starting other work.
 
-#include "platform/Rtl.Object.h"
-#include "platform/Win.Registry.h"
+#include "platform/rtl/Rtl.Object.h"
+#include "platform/win/Win.Registry.h"
 
 #include <functional>
 #include <string>

@@ -1,8 +1,9 @@
 #include "migrator/TovraRirorizaRazuvaza.Backups.h"
 
-#include "platform/Rtl.Exceptions.h"
-#include "platform/Rtl.SysUtils.h"
-#include "platform/Win.Files.h"
+#include "platform/rtl/Rtl.Exceptions.h"
+#include "platform/rtl/Rtl.IOUtils.h"
+#include "platform/rtl/Rtl.SysUtils.h"
+#include "platform/win/Win.Files.h"
 
 #include <algorithm>
 #include <cctype>
@@ -16,19 +17,6 @@ const std::string PrefixoChave = "BackupFile_";
 // "_yyyymmdd_hhnnss"
 constexpr std::size_t TamanhoCarimbo = 16;
 
-// The folder of a Windows path, with its trailing backslash (or drive colon); empty when none.
-std::string PastaDe(const std::string& ACaminho) {
-    const std::size_t fim = ACaminho.find_last_of("\\:");
-    return fim == std::string::npos ? "" : ACaminho.substr(0, fim + 1);
-}
-
-// The file name of a Windows path without its extension.
-std::string NomeSemExtensao(const std::string& ACaminho) {
-    const std::string nome = ACaminho.substr(PastaDe(ACaminho).size());
-    const std::size_t ponto = nome.find_last_of('.');
-    return ponto == std::string::npos ? nome : nome.substr(0, ponto);
-}
-
 bool TerminaComCarimbo(const std::string& ANome) {
     if (ANome.size() <= TamanhoCarimbo) return false;
     const std::string carimbo = ANome.substr(ANome.size() - TamanhoCarimbo);
@@ -39,6 +27,8 @@ bool TerminaComCarimbo(const std::string& ANome) {
     return true;
 }
 
+}  // namespace
+
 bool ArquivoExiste(const std::string& ACaminho) {
     try {
         return !ACaminho.empty() && win::FileExists(ACaminho);
@@ -47,19 +37,18 @@ bool ArquivoExiste(const std::string& ACaminho) {
     }
 }
 
-}  // namespace
-
 std::string GetChaveBackup(const std::string& ANome) { return PrefixoChave + ANome; }
 
 std::string NomeArquivoBackup(const std::string& ACaminhoBanco, TDateTime AInstante) {
-    return Format("%s%s_%s.fbk", PastaDe(ACaminhoBanco), NomeSemExtensao(ACaminhoBanco),
-                  FormatDateTime("yyyymmdd_hhnnss", AInstante));
+    return TPath::Combine(TPath::GetDirectoryName(ACaminhoBanco),
+                          Format("%s_%s.fbk", TPath::GetFileNameWithoutExtension(ACaminhoBanco),
+                                 FormatDateTime("yyyymmdd_hhnnss", AInstante)));
 }
 
 std::string CaminhoBancoDoBackup(const std::string& AArquivoFBK) {
-    std::string nome = NomeSemExtensao(AArquivoFBK);
+    std::string nome = TPath::GetFileNameWithoutExtension(AArquivoFBK);
     if (TerminaComCarimbo(nome)) nome.resize(nome.size() - TamanhoCarimbo);
-    return PastaDe(AArquivoFBK) + nome + ".fdb";
+    return TPath::Combine(TPath::GetDirectoryName(AArquivoFBK), nome + ".fdb");
 }
 
 TListaBackups PrepararBackups(const TListaConexoes& AConexoes, const TRegistrarLinha& ALinha) {

@@ -11,8 +11,8 @@
 // Threads: the user-interface thread, like the window.
 
 #include "migrator/TovraRirorizaRazuvaza.Conexoes.h"
-#include "platform/Rtl.DateTime.h"
-#include "platform/Rtl.IniFiles.h"
+#include "platform/rtl/Rtl.DateTime.h"
+#include "platform/win/Win.IniFiles.h"
 
 #include <functional>
 #include <memory>
@@ -32,6 +32,9 @@ using TRegistrarLinha = std::function<void(const std::string& ALinha)>;
 
 // "BackupFile_" followed by the database's name.
 std::string GetChaveBackup(const std::string& ANome);
+
+// The file exists; false for an empty path and for a path this machine cannot name.
+bool ArquivoExiste(const std::string& ACaminho);
 
 // The backup file of database ACaminhoBanco made at AInstante: its folder (with the trailing
 // backslash), its file name without extension, "_yyyymmdd_hhnnss", ".fbk".

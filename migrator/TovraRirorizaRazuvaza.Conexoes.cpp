@@ -1,15 +1,16 @@
 #include "migrator/TovraRirorizaRazuvaza.Conexoes.h"
 
-#include "platform/Fb.Client.h"
-#include "platform/Fb.ConnectionDefs.h"
-#include "platform/Rtl.SysUtils.h"
+#include "migrator/Tovra.Constantes.h"
+
+#include "platform/firebird/Fb.Client.h"
+#include "platform/firebird/Fb.ConnectionDefs.h"
+#include "platform/rtl/Rtl.IOUtils.h"
+#include "platform/rtl/Rtl.SysUtils.h"
 
 #include <exception>
 
 namespace {
 
-const char* const Usuario = "SYSDBA";
-const char* const Senha = "ravenpost";
 const char* const NomeTovra = "TOVRA";
 const char* const NomeAuxiliar = "TovraAuxiliar";
 const char* const ArquivoAuxiliar = "TovraAuxiliar.fdb";
@@ -25,8 +26,7 @@ std::string Parametro(const fb::ConnectionDefs& ADefinicoes, const std::string& 
 bool DefinicaoNoFiltro(const std::string& ANome, bool APDV) { return MesmoTexto(ANome, "PDV") == APDV; }
 
 std::string CaminhoAuxiliar(const std::string& ACaminhoTovra) {
-    const std::size_t barra = ACaminhoTovra.find_last_of('\\');
-    return (barra == std::string::npos ? "" : ACaminhoTovra.substr(0, barra + 1)) + ArquivoAuxiliar;
+    return TPath::Combine(TPath::GetDirectoryName(ACaminhoTovra), ArquivoAuxiliar);
 }
 
 std::vector<std::string> ParametrosComPorta3050(std::vector<std::string> AParametros) {
@@ -57,7 +57,7 @@ TListaConexoes CarregarConexoes(fb::ConnectionDefs& ADefinicoes, fb::Connection&
         AConexao.Close();
         try {
             if (AOpcoes.ForcarPorta3050) ADefinicoes.SetParams(nome, ParametrosComPorta3050(ADefinicoes.Params(nome)));
-            AConexao.Open(nome, Usuario, Senha);
+            AConexao.Open(nome, UsuarioAdministrador, SenhaAdministrador);
             AConexao.Close();
             auto conexao = std::make_shared<TConexao>(nome, Parametro(ADefinicoes, nome, "Server"),
                                                       Parametro(ADefinicoes, nome, "Port"),

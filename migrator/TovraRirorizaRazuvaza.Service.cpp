@@ -1,31 +1,16 @@
 #include "migrator/TovraRirorizaRazuvaza.Service.h"
 
 #include "framework/Padrao.Utils.h"
-#include "platform/Rtl.DateTime.h"
-#include "platform/Win.Files.h"
-#include "platform/Win.Messages.h"
+#include "platform/rtl/Rtl.DateTime.h"
+#include "platform/rtl/Rtl.IOUtils.h"
+#include "platform/win/Win.Files.h"
+#include "platform/win/Win.Messages.h"
 
 namespace {
 
-// Where the extension of a path's file name begins (its last "."), or npos. A "." in a folder
-// name is not an extension.
-std::size_t InicioExtensao(const std::string& AFileName) {
-    const std::size_t ponto = AFileName.find_last_of('.');
-    const std::size_t separador = AFileName.find_last_of("\\/:");
-    if (ponto == std::string::npos) return std::string::npos;
-    if (separador != std::string::npos && ponto < separador) return std::string::npos;
-    return ponto;
-}
-
 // AFileName with "." + AInfixo inserted before its extension (at the end when it has none).
 std::string InserirAntesDaExtensao(const std::string& AFileName, const std::string& AInfixo) {
-    const std::size_t ponto = InicioExtensao(AFileName);
-    if (ponto == std::string::npos) return AFileName + "." + AInfixo;
-    return AFileName.substr(0, ponto) + "." + AInfixo + AFileName.substr(ponto);
-}
-
-bool TerminaCom(const std::string& ATexto, const std::string& AFim) {
-    return ATexto.size() >= AFim.size() && ATexto.compare(ATexto.size() - AFim.size(), AFim.size(), AFim) == 0;
+    return TPath::ChangeExtension(AFileName, AInfixo + TPath::GetExtension(AFileName));
 }
 
 // The host names a database on this machine; later candidates are computed only when needed.
@@ -39,7 +24,7 @@ bool HostLocal(const std::string& AHost) {
 void TMigratorService::ValidarBackup(const TConexao& AConexao) {
     const std::string LCaminho = Trim(AConexao.Caminho());
     // ASCII upper-casing: no character outside ASCII upper-cases to F, D or B.
-    if (!TerminaCom(UpperCase(LCaminho), ".FDB")) throw Exception("Banco de dados inválido: " + LCaminho);
+    if (UpperCase(TPath::GetExtension(LCaminho)) != ".FDB") throw Exception("Banco de dados inválido: " + LCaminho);
     if (!HostLocal(AConexao.Host()))
         throw Exception("Este processo só pode ser efetuado na mesma máquina do servidor de banco de dados. - Local: " +
                         AConexao.Host());

@@ -7,10 +7,10 @@
 //
 // Threads: the user-interface thread, like the window that owns it.
 
-#include "platform/Rtl.Exceptions.h"
-#include "platform/Rtl.Object.h"
-#include "platform/Rtl.Strings.h"
-#include "platform/Rtl.SysUtils.h"
+#include "platform/rtl/Rtl.Exceptions.h"
+#include "platform/rtl/Rtl.Object.h"
+#include "platform/rtl/Rtl.Strings.h"
+#include "platform/rtl/Rtl.SysUtils.h"
 
 #include <cstdint>
 #include <functional>

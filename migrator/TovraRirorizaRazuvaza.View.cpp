@@ -5,17 +5,18 @@
 #include "framework/Padrao.ResourceIcons.h"
 #include "framework/Padrao.Utils.h"
 #include "framework/uMensagemTemporaria.h"
+#include "migrator/Tovra.Constantes.h"
 #include "migrator/Tovra.Gbak.Service.h"
-#include "platform/Qt.Application.h"
-#include "platform/Qt.Colors.h"
-#include "platform/Qt.Controls.h"
-#include "platform/Qt.Cursor.h"
-#include "platform/Qt.Images.h"
-#include "platform/Qt.RichEdit.h"
-#include "platform/Qt.Text.h"
-#include "platform/Rtl.IOUtils.h"
-#include "platform/Rtl.SysUtils.h"
-#include "platform/Win.Files.h"
+#include "platform/qt/Qt.Application.h"
+#include "platform/qt/Qt.Colors.h"
+#include "platform/qt/Qt.Controls.h"
+#include "platform/qt/Qt.Cursor.h"
+#include "platform/qt/Qt.Images.h"
+#include "platform/qt/Qt.RichEdit.h"
+#include "platform/qt/Qt.Text.h"
+#include "platform/rtl/Rtl.IOUtils.h"
+#include "platform/rtl/Rtl.SysUtils.h"
+#include "platform/win/Win.Files.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -48,7 +49,6 @@ const QString Tahoma = QStringLiteral("Tahoma");
 
 const char* const NomeArquivoLog = "RirorizaRazuvaza.log";
 const char* const NomeArquivoIni = "RirorizaRazuvaza.ini";
-const char* const Separador = "-------------------------------------------------------------------------";
 
 const char* const PerguntaSair = "A migração não foi finalizada por completo.\r\n\r\nDeseja realmente sair?";
 
@@ -143,14 +143,6 @@ QPixmap DesenharLogo(int ALargura, int AAltura) {
     return pixmap;
 }
 
-bool ArquivoExiste(const std::string& ACaminho) {
-    try {
-        return !ACaminho.empty() && win::FileExists(ACaminho);
-    } catch (const std::exception&) {
-        return false;  // a path the machine cannot name
-    }
-}
-
 bool Contem(const std::string& ATexto, const char* AParte) { return ATexto.find(AParte) != std::string::npos; }
 
 std::string Juntar(const std::vector<std::string>& ALinhas) {
@@ -203,7 +195,6 @@ TFormRirorizaRazuvaza::TFormRirorizaRazuvaza(QWidget* AParent)
 
 TFormRirorizaRazuvaza::~TFormRirorizaRazuvaza() {
     qApp->removeEventFilter(this);
-    FMensagemTemporaria.reset();
     FArquivoIni.reset();
     FMigratorService.reset();
     FLog.reset();
@@ -298,18 +289,36 @@ void TFormRirorizaRazuvaza::CriarPaginas() {
     }
     CriarIntroducao(tsIntroducao);
     CriarBackup(tsBackup);
-    const TPaginaDeLog desinstalar =
-        CriarPaginaDeLog(tsDesinstalar, 2, "Label1", "Log de desinstalação do Firebird 3.0:", "memLogDesinstalarFirebird",
-                         "pnlAguardeDesinstalandoFB3", "Aguarde. Desinstalando Firebird 3.0", 384, 278);
+    const TPaginaDeLog desinstalar = CriarPaginaDeLog(
+        tsDesinstalar, {.Tag = 2,
+                        .NomeTitulo = "Label1",
+                        .NomeMemo = "memLogDesinstalarFirebird",
+                        .NomePainel = "pnlAguardeDesinstalandoFB3",
+                        .Titulo = "Log de desinstalação do Firebird 3.0:",
+                        .CaptionPainel = "Aguarde. Desinstalando Firebird 3.0",
+                        .EsquerdaPainel = 384,
+                        .LarguraPainel = 278});
     memLogDesinstalarFirebird = desinstalar.Memo;
     pnlAguardeDesinstalandoFB3 = desinstalar.Aguarde;
-    const TPaginaDeLog instalar =
-        CriarPaginaDeLog(tsInstalarFirebird5, 3, "Label2", "Log de instalação do Firebird 5.0.3:", "memLogInstalarFirebird5",
-                         "pnlAguardeInstalandoFB5", "Aguarde. Instalando Firebird 5.0.3", 384, 278);
+    const TPaginaDeLog instalar = CriarPaginaDeLog(
+        tsInstalarFirebird5, {.Tag = 3,
+                              .NomeTitulo = "Label2",
+                              .NomeMemo = "memLogInstalarFirebird5",
+                              .NomePainel = "pnlAguardeInstalandoFB5",
+                              .Titulo = "Log de instalação do Firebird 5.0.3:",
+                              .CaptionPainel = "Aguarde. Instalando Firebird 5.0.3",
+                              .EsquerdaPainel = 384,
+                              .LarguraPainel = 278});
     memLogInstalarFirebird5 = instalar.Memo;
     pnlAguardeInstalandoFB5 = instalar.Aguarde;
-    const TPaginaDeLog restore = CriarPaginaDeLog(tsRestore, 4, "Label3", "Log de restore:", "memLogRestore",
-                                                  "pnlAguardeRestore", "Aguarde. Efetuando Restore..", 429, 233);
+    const TPaginaDeLog restore = CriarPaginaDeLog(tsRestore, {.Tag = 4,
+                                                              .NomeTitulo = "Label3",
+                                                              .NomeMemo = "memLogRestore",
+                                                              .NomePainel = "pnlAguardeRestore",
+                                                              .Titulo = "Log de restore:",
+                                                              .CaptionPainel = "Aguarde. Efetuando Restore..",
+                                                              .EsquerdaPainel = 429,
+                                                              .LarguraPainel = 233});
     memLogRestore = restore.Memo;
     pnlAguardeRestore = restore.Aguarde;
     CriarConclusao(tsConclusao);
@@ -402,15 +411,15 @@ void TFormRirorizaRazuvaza::CriarBackup(QWidget* APagina) {
     pnlAguardeBackup = CriarPainelAguarde(APagina, "pnlAguardeBackup", "Aguarde. Realizando Backup..", QRect(424, 146, 233, 40));
 }
 
-TFormRirorizaRazuvaza::TPaginaDeLog TFormRirorizaRazuvaza::CriarPaginaDeLog(
-    QWidget* APagina, int ATag, const char* ANomeTitulo, const char* ATitulo, const char* AMemo, const char* APainel,
-    const char* ACaption, int AEsquerdaPainel, int ALarguraPainel) {
-    auto* titulo = Criar<QLabel>(APagina, ANomeTitulo);
-    titulo->setText(QString::fromUtf8(ATitulo));
+TFormRirorizaRazuvaza::TPaginaDeLog TFormRirorizaRazuvaza::CriarPaginaDeLog(QWidget* APagina,
+                                                                         const TModeloPaginaDeLog& AModelo) {
+    auto* titulo = Criar<QLabel>(APagina, AModelo.NomeTitulo);
+    titulo->setText(QString::fromUtf8(AModelo.Titulo));
     titulo->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     titulo->setGeometry(0, 10, 677, 16);
-    return {CriarMemo(APagina, AMemo, ATag, QRect(15, 31, 647, 269)),
-            CriarPainelAguarde(APagina, APainel, ACaption, QRect(AEsquerdaPainel, 31, ALarguraPainel, 40))};
+    return {CriarMemo(APagina, AModelo.NomeMemo, AModelo.Tag, QRect(15, 31, 647, 269)),
+            CriarPainelAguarde(APagina, AModelo.NomePainel, AModelo.CaptionPainel,
+                               QRect(AModelo.EsquerdaPainel, 31, AModelo.LarguraPainel, 40))};
 }
 
 void TFormRirorizaRazuvaza::CriarConclusao(QWidget* APagina) {
@@ -715,7 +724,7 @@ void TFormRirorizaRazuvaza::EfetuarBackup() {
                 Format("Iniciando backup de: %s . Hora: %s", info.Conexao->Nome(), TimeToStr(FHoraInicioBackup)));
             RegistrarLinha(Format("Banco origem: %s", info.Conexao->Caminho()));
             RegistrarLinha(Format("Arquivo fbk: %s", info.ArquivoFBK));
-            RegistrarLinha(Separador);
+            RegistrarLinha(SeparadorLog);
             {
                 TGBakService gbak;
                 gbak.Backup(info.Conexao->Caminho(), info.ArquivoFBK, callback);
@@ -740,9 +749,9 @@ void TFormRirorizaRazuvaza::ExibirResumoBackup() {
     btnBackup->setEnabled(false);
     memLogBackup->Lines().Clear();
     RegistrarLinha("Tempo decorrido: " + TimeToStr(Now() - FHoraInicioBackup));
-    RegistrarLinha(Separador);
+    RegistrarLinha(SeparadorLog);
     for (const TBackupInfo& info : FBackupList) RegistrarLinha(Format("Backup concluído: %s", info.ArquivoFBK));
-    RegistrarLinha(Separador);
+    RegistrarLinha(SeparadorLog);
     RegistrarLinha("");
     RolarLogParaFim();
     vcl::ProcessMessages();
@@ -822,11 +831,6 @@ void TFormRirorizaRazuvaza::PrepararBackups() {
 
 void TFormRirorizaRazuvaza::SalvarBackupsNoIni() {
     TBackupsIni(*FArquivoIni).Salvar(FBackupList, Now(), [this](const std::string& ALinha) { RegistrarLinha(ALinha); });
-}
-
-void TFormRirorizaRazuvaza::CarregarBackupsDoIni() {
-    FBackupList.clear();
-    FBackupList = TBackupsIni(*FArquivoIni).Carregar([this](const std::string& ALinha) { RegistrarLinha(ALinha); });
 }
 
 bool TFormRirorizaRazuvaza::ExisteBackupNoIni() const { return TBackupsIni(*FArquivoIni).Existe(); }

@@ -9,7 +9,7 @@
 // close request is FormClose, which may cancel it; destruction is FormDestroy.
 //
 // Every component carries its Delphi name as object name and its Tag as the dynamic property
-// "Tag" (platform/Qt.Controls.h); docs/window.md lists the choices made where Qt differs.
+// "Tag" (platform/qt/Qt.Controls.h); docs/window.md lists the choices made where Qt differs.
 //
 // Enabled (Delphi's Enabled of a form) follows Windows: a disabled window takes no mouse or
 // keyboard input, and cannot be closed from its title bar, but its controls keep their look (Qt's
@@ -25,10 +25,10 @@
 #include "migrator/TovraRirorizaRazuvaza.Etapa.h"
 #include "migrator/TovraRirorizaRazuvaza.Navegacao.h"
 #include "migrator/TovraRirorizaRazuvaza.Service.h"
-#include "platform/Fb.Client.h"
-#include "platform/Fb.ConnectionDefs.h"
-#include "platform/Rtl.DateTime.h"
-#include "platform/Rtl.IniFiles.h"
+#include "platform/firebird/Fb.Client.h"
+#include "platform/firebird/Fb.ConnectionDefs.h"
+#include "platform/rtl/Rtl.DateTime.h"
+#include "platform/win/Win.IniFiles.h"
 
 #include <QFont>
 #include <QWidget>
@@ -41,7 +41,6 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
-class TMensagemTemporaria;
 
 namespace vcl {
 class TImage;
@@ -87,13 +86,22 @@ private:
     void CriarPaginas();
     void CriarIntroducao(QWidget* APagina);
     void CriarBackup(QWidget* APagina);
+    // A page that only shows a step's log: its title, its pane and its wait panel.
+    struct TModeloPaginaDeLog {
+        int Tag;                   // the pane's Tag: the step's code
+        const char* NomeTitulo;    // object names
+        const char* NomeMemo;
+        const char* NomePainel;
+        const char* Titulo;        // captions
+        const char* CaptionPainel;
+        int EsquerdaPainel;        // the wait panel's left and width
+        int LarguraPainel;
+    };
     struct TPaginaDeLog {
         vcl::TRichEdit* Memo;
         vcl::TPanel* Aguarde;
     };
-    TPaginaDeLog CriarPaginaDeLog(QWidget* APagina, int ATag, const char* ANomeTitulo, const char* ATitulo,
-                                  const char* AMemo, const char* APainel, const char* ACaption, int AEsquerdaPainel,
-                                  int ALarguraPainel);
+    TPaginaDeLog CriarPaginaDeLog(QWidget* APagina, const TModeloPaginaDeLog& AModelo);
     void CriarConclusao(QWidget* APagina);
     void CriarConfiguracao(QWidget* APagina);
     void CriarRodape();
@@ -154,7 +162,6 @@ private:
     static std::string GetChaveBackup(const std::string& ANome) { return ::GetChaveBackup(ANome); }
     void PrepararBackups();
     void SalvarBackupsNoIni();
-    void CarregarBackupsDoIni();
     bool ExisteBackupNoIni() const;
     void ExibirBackupsDoIni();
     // A line for the current pane and the log file (AdicionarLinhaLog).
@@ -172,10 +179,8 @@ private:
     fb::Connection FConexaoBanco{FDefinicoes};
     std::unique_ptr<TListaConexoes> FConexoes;  // none until the databases are first loaded
     TListaBackups FBackupList;
-    std::unique_ptr<TMensagemTemporaria> FMensagemTemporaria;
     bool FHasError = false;
     TDateTime FHoraInicioBackup = 0;
-    TDateTime FHoraInicioRestore = 0;
 
     bool FHabilitado = true;
     TEstadoBotoes FBotoes;

@@ -5,7 +5,8 @@
 // on Qt's offscreen platform instead: the program saves a screenshot of it as a PNG file in the
 // temporary folder, prints the file's path and ends with exit code 0.
 #include "migrator/TovraRirorizaRazuvaza.View.h"
-#include "platform/Qt.Application.h"
+#include "platform/qt/Qt.Application.h"
+#include "platform/qt/Qt.MainForm.h"
 
 #include <QDir>
 #include <QPixmap>

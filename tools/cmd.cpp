@@ -1,7 +1,7 @@
 // cmd.exe of the emulated machine: runs "cmd.exe /C <batch file or command line>" with the
-// command processor of platform/Win.Cmd.h. The exit code is the last ERRORLEVEL (low 8 bits).
+// command processor of platform/win/Win.Cmd.h. The exit code is the last ERRORLEVEL (low 8 bits).
 
-#include "platform/Win.Cmd.h"
+#include "platform/win/Win.Cmd.h"
 
 #include <csignal>
 #include <string>

@@ -15,7 +15,7 @@
 // executed; 127 when it does not exist or the bridge cannot prepare the run. Messages of the
 // bridge start with "gbak bridge:".
 
-#include "platform/Win.Paths.h"
+#include "platform/win/Win.Paths.h"
 
 #include <algorithm>
 #include <cctype>

@@ -2,11 +2,12 @@
 // (or the default, $HOME/.rirorizarazuvaza), for fixtures, tools, the demo and people.
 // Usage errors print the usage to stderr and exit 2; other failures print the reason and exit 1.
 
-#include "platform/Win.Files.h"
-#include "platform/Win.Module.h"
-#include "platform/Win.Paths.h"
-#include "platform/Win.Prefix.h"
-#include "platform/Win.Registry.h"
+#include "platform/rtl/Rtl.IOUtils.h"
+#include "platform/win/Win.Files.h"
+#include "platform/win/Win.Module.h"
+#include "platform/win/Win.Paths.h"
+#include "platform/win/Win.Prefix.h"
+#include "platform/win/Win.Registry.h"
 
 #include <exception>
 #include <filesystem>
@@ -130,7 +131,7 @@ int Path(const std::vector<std::string>& args) {
 // The machine's command processor is the cmd.exe built beside this tool; a fresh copy goes to
 // C:\windows\system32 so that the prefix does not depend on the build folder.
 void InstallCommandProcessor() {
-    const std::string built = win::GetModuleFolder() + "\\cmd.exe";
+    const std::string built = TPath::Combine(win::GetModuleFolder(), "cmd.exe");
     if (!win::FileExists(built)) throw Failure{"the command processor " + built + " is missing; build it first"};
     win::CopyFile(built, "C:\\windows\\system32\\cmd.exe", false);
     std::filesystem::permissions(win::ToHostPath("C:\\windows\\system32\\cmd.exe"),

@@ -11,7 +11,7 @@
 //
 // Blank lines and lines starting with '#' or ';' are ignored. Exit status 1 on any error.
 
-#include "platform/Win.Version.h"
+#include "platform/win/Win.Version.h"
 
 #include <cstdio>
 #include <exception>

@@ -6,7 +6,7 @@
 // user-interface thread, so that other work on the machine does not blur them. Runs offscreen unless
 // QT_QPA_PLATFORM names another platform. Exit code 0 when the goal is met, 1 otherwise.
 #include "migrator/TovraRirorizaRazuvaza.View.h"
-#include "platform/Qt.Application.h"
+#include "platform/qt/Qt.Application.h"
 #include "support/FormRirorizaRazuvazaAccess.h"
 
 #include <cstdio>

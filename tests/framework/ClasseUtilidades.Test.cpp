@@ -1,8 +1,8 @@
 #include "framework/ClasseUtilidades.h"
 
-#include "platform/Rtl.Exceptions.h"
-#include "platform/Win.Module.h"
-#include "platform/Win.Paths.h"
+#include "platform/rtl/Rtl.Exceptions.h"
+#include "platform/win/Win.Module.h"
+#include "platform/win/Win.Paths.h"
 #include "support/ScratchPrefix.h"
 #include "support/VersionedProgram.h"
 

@@ -3,11 +3,11 @@
 
 #include "framework/Padrao.Utils.ProcessExecute.h"
 
-#include "platform/Rtl.Exceptions.h"
-#include "platform/Win.Files.h"
-#include "platform/Win.Messages.h"
-#include "platform/Win.Paths.h"
-#include "platform/Win.Prefix.h"
+#include "platform/rtl/Rtl.Exceptions.h"
+#include "platform/win/Win.Files.h"
+#include "platform/win/Win.Messages.h"
+#include "platform/win/Win.Paths.h"
+#include "platform/win/Win.Prefix.h"
 #include "support/ScopedEnv.h"
 #include "support/ScratchPrefix.h"
 
@@ -28,7 +28,7 @@ protected:
         win::CreatePrefix();
         fs::copy_file(RR_CMD_EXE, win::ToHostPath("C:\\windows\\system32\\cmd.exe"));
         TProcessExecute::EsperaElevada() = {300, 10};
-        pastaTemp_ = win::ToHostPath(win::GetTempPath());
+        FPastaTemp = win::ToHostPath(win::GetTempPath());
     }
     void TearDown() override { TProcessExecute::EsperaElevada() = {}; }
 
@@ -45,13 +45,13 @@ protected:
     // The files left in the temporary folder besides the three placeholders of each call.
     std::vector<std::string> Restos() const {
         std::vector<std::string> restos;
-        for (const auto& entry : fs::directory_iterator(pastaTemp_))
+        for (const auto& entry : fs::directory_iterator(FPastaTemp))
             if (entry.path().extension() != ".tmp") restos.push_back(entry.path().filename().string());
         return restos;
     }
 
-    testing_support::ScratchPrefix prefix_;
-    fs::path pastaTemp_;
+    testing_support::ScratchPrefix FPrefix;
+    fs::path FPastaTemp;
 };
 
 const char* const kEco = "for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done; echo erro >&2; exit ${CODIGO:-0}";

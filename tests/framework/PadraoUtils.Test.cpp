@@ -1,6 +1,6 @@
 #include "framework/Padrao.Utils.h"
 
-#include "platform/Win.Environment.h"
+#include "platform/win/Win.Environment.h"
 #include "support/ScopedEnv.h"
 
 #include <gtest/gtest.h>
@@ -34,47 +34,47 @@ using testing_support::ScopedEnv;
 // that does not listen gives a port whose connections are refused.
 class LocalPort {
 public:
-    explicit LocalPort(bool listening) : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    explicit LocalPort(bool listening) : FDescriptor(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t length = sizeof address;
-        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
-            (listening && ::listen(fd_, 8) != 0))
+        if (FDescriptor < 0 || ::bind(FDescriptor, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+            ::getsockname(FDescriptor, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
+            (listening && ::listen(FDescriptor, 8) != 0))
             throw std::runtime_error("cannot open a local port");
-        port_ = ntohs(address.sin_port);
+        FPort = ntohs(address.sin_port);
     }
-    ~LocalPort() { ::close(fd_); }
+    ~LocalPort() { ::close(FDescriptor); }
     LocalPort(const LocalPort&) = delete;
     LocalPort& operator=(const LocalPort&) = delete;
 
-    int fd() const { return fd_; }
-    std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+    int fd() const { return FDescriptor; }
+    std::string Url() const { return "http://127.0.0.1:" + std::to_string(FPort) + "/"; }
 
 private:
-    int fd_;
-    std::uint16_t port_ = 0;
+    int FDescriptor;
+    std::uint16_t FPort = 0;
 };
 
 // A tiny HTTP server on 127.0.0.1 that answers every request "404 Not Found" (any answer shows
 // the site is reachable) and counts the requests.
 class LocalHttpServer {
 public:
-    LocalHttpServer() : port_(true), thread_([this] { Serve(); }) {}
+    LocalHttpServer() : FPort(true), FThread([this] { Serve(); }) {}
     ~LocalHttpServer() {
-        stop_ = true;
-        thread_.join();
+        FStop = true;
+        FThread.join();
     }
-    std::string Url() const { return port_.Url(); }
-    int Requests() const { return requests_; }
+    std::string Url() const { return FPort.Url(); }
+    int Requests() const { return FRequests; }
 
 private:
     void Serve() {
-        while (!stop_) {
-            pollfd waiting{port_.fd(), POLLIN, 0};
+        while (!FStop) {
+            pollfd waiting{FPort.fd(), POLLIN, 0};
             if (::poll(&waiting, 1, 50) <= 0) continue;
-            const int client = ::accept(port_.fd(), nullptr, nullptr);
+            const int client = ::accept(FPort.fd(), nullptr, nullptr);
             if (client < 0) continue;
             std::string request;
             char buffer[1024];
@@ -83,17 +83,17 @@ private:
                 if (received <= 0) break;
                 request.append(buffer, static_cast<std::size_t>(received));
             }
-            ++requests_;
+            ++FRequests;
             const std::string answer = "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
             (void)::send(client, answer.data(), answer.size(), MSG_NOSIGNAL);
             ::close(client);
         }
     }
 
-    LocalPort port_;
-    std::atomic<bool> stop_{false};
-    std::atomic<int> requests_{0};
-    std::thread thread_;
+    LocalPort FPort;
+    std::atomic<bool> FStop{false};
+    std::atomic<int> FRequests{0};
+    std::thread FThread;
 };
 
 // Whether this process may send ICMP echo requests: a datagram ICMP socket when its group is in

@@ -1,7 +1,7 @@
 #include "framework/uMensagemTemporaria.h"
 
 #include "gui/fixtures/GuiTest.h"
-#include "platform/Qt.Text.h"
+#include "platform/qt/Qt.Text.h"
 
 #include <QApplication>
 #include <QLabel>

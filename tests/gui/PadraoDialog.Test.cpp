@@ -1,8 +1,8 @@
 #include "framework/Padrao.Dialog.h"
 
 #include "gui/fixtures/GuiTest.h"
-#include "platform/Qt.Images.h"
-#include "platform/Qt.Text.h"
+#include "platform/qt/Qt.Images.h"
+#include "platform/qt/Qt.Text.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -2,7 +2,7 @@
 #include "framework/Padrao.ResourceIcons.h"
 
 #include "gui/fixtures/GuiTest.h"
-#include "platform/Qt.Images.h"
+#include "platform/qt/Qt.Images.h"
 
 #include <QLabel>
 #include <QPixmap>

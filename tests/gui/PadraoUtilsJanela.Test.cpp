@@ -1,7 +1,7 @@
 #include "framework/Padrao.Utils.Janela.h"
 
 #include "gui/fixtures/GuiTest.h"
-#include "platform/Qt.Cursor.h"
+#include "platform/qt/Qt.Cursor.h"
 
 #include <QApplication>
 #include <QCursor>

@@ -1,7 +1,7 @@
-#include "platform/Qt.RichEdit.h"
+#include "platform/qt/Qt.RichEdit.h"
 
 #include "gui/fixtures/GuiTest.h"
-#include "platform/Rtl.Exceptions.h"
+#include "platform/rtl/Rtl.Exceptions.h"
 
 #include <QScrollBar>
 

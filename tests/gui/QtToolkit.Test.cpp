@@ -1,10 +1,10 @@
-#include "platform/Qt.Application.h"
-#include "platform/Qt.Clipboard.h"
-#include "platform/Qt.Cursor.h"
-#include "platform/Qt.MessageBox.h"
-#include "platform/Qt.Text.h"
-#include "platform/Rtl.Exceptions.h"
-#include "platform/Win.Messages.h"
+#include "platform/qt/Qt.Application.h"
+#include "platform/qt/Qt.Clipboard.h"
+#include "platform/qt/Qt.Cursor.h"
+#include "platform/qt/Qt.MessageBox.h"
+#include "platform/qt/Qt.Text.h"
+#include "platform/rtl/Rtl.Exceptions.h"
+#include "platform/win/Win.Messages.h"
 
 #include "gui/fixtures/GuiTest.h"
 

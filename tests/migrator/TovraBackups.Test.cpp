@@ -3,10 +3,10 @@
 // settings file is a scratch file, never the one beside the program.
 #include "migrator/TovraRirorizaRazuvaza.Backups.h"
 #include "migrator/TovraRirorizaRazuvaza.Conexoes.h"
-#include "platform/Rtl.DateTime.h"
-#include "platform/Rtl.Exceptions.h"
-#include "platform/Rtl.IniFiles.h"
-#include "platform/Win.Paths.h"
+#include "platform/rtl/Rtl.DateTime.h"
+#include "platform/rtl/Rtl.Exceptions.h"
+#include "platform/win/Win.IniFiles.h"
+#include "platform/win/Win.Paths.h"
 #include "support/ScratchDir.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 
 #include "migrator/Tovra.Gbak.Service.h"
 
-#include "platform/Rtl.Exceptions.h"
+#include "platform/rtl/Rtl.Exceptions.h"
 #include "support/Firebird.h"
 
 #include <gtest/gtest.h>
@@ -24,8 +24,8 @@ struct Chamada {
 class GbakIntegration : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        server_ = new FirebirdServer;
-        modelo_ = server_->DataDir() / "modelo.fdb";
+        FServer = new FirebirdServer;
+        FModelo = FServer->DataDir() / "modelo.fdb";
         std::string sql = "set term ^ ;\n";
         for (int tabela = 1; tabela <= 20; ++tabela) {
             const std::string nome = "PRODUTO" + std::to_string(tabela);
@@ -35,52 +35,52 @@ protected:
                    " values (:i, 'Item ' || :i, :i * 1.5); i = i + 1; end end^\n";
         }
         sql += "set term ; ^\n";
-        server_->CreateDatabase(modelo_, sql);
+        FServer->CreateDatabase(FModelo, sql);
     }
     static void TearDownTestSuite() {
-        delete server_;
-        server_ = nullptr;
+        delete FServer;
+        FServer = nullptr;
     }
 
     void SetUp() override {
-        prefixo_.emplace(*server_);
-        fs::create_directories(prefixo_->OnDriveC("Tovra Sistemas"));
-        fs::copy_file(modelo_, prefixo_->OnDriveC("Tovra Sistemas/TOVRA.FDB"));
+        FPrefixo.emplace(*FServer);
+        fs::create_directories(FPrefixo->OnDriveC("Tovra Sistemas"));
+        fs::copy_file(FModelo, FPrefixo->OnDriveC("Tovra Sistemas/TOVRA.FDB"));
     }
 
     TGBakCallback Registrar() {
-        return [this](const std::string& texto, bool erro) { chamadas_.push_back({texto, erro}); };
+        return [this](const std::string& texto, bool erro) { FChamadas.push_back({texto, erro}); };
     }
     std::string Saida() const {
         std::string texto;
-        for (const Chamada& c : chamadas_) texto += c.texto;
+        for (const Chamada& c : FChamadas) texto += c.texto;
         return texto;
     }
 
-    static FirebirdServer* server_;
-    static fs::path modelo_;
-    std::optional<FirebirdPrefix> prefixo_;
-    std::vector<Chamada> chamadas_;
+    static FirebirdServer* FServer;
+    static fs::path FModelo;
+    std::optional<FirebirdPrefix> FPrefixo;
+    std::vector<Chamada> FChamadas;
 };
 
-FirebirdServer* GbakIntegration::server_ = nullptr;
-fs::path GbakIntegration::modelo_;
+FirebirdServer* GbakIntegration::FServer = nullptr;
+fs::path GbakIntegration::FModelo;
 
 const char* const kBanco = "C:\\Tovra Sistemas\\TOVRA.FDB";
 const char* const kBackup = "C:\\Tovra Sistemas\\TOVRA_20251006_143005.fbk";
 
 TEST_F(GbakIntegration, BackupStreamsWhatGbakPrints) {
     TGBakService().Backup(kBanco, kBackup, Registrar());
-    const fs::path fbk = prefixo_->OnDriveC("Tovra Sistemas/TOVRA_20251006_143005.fbk");
+    const fs::path fbk = FPrefixo->OnDriveC("Tovra Sistemas/TOVRA_20251006_143005.fbk");
     ASSERT_TRUE(fs::exists(fbk));
     EXPECT_GT(fs::file_size(fbk), 10000u);
-    for (const Chamada& c : chamadas_) EXPECT_FALSE(c.erro);
+    for (const Chamada& c : FChamadas) EXPECT_FALSE(c.erro);
     EXPECT_NE(Saida().find("writing table PRODUTO20"), std::string::npos) << Saida();
     EXPECT_NE(Saida().find("200 records written"), std::string::npos);
 
     // The same command run directly prints exactly what reached the callback.
     fs::remove(fbk);
-    const ShellResult direto = RunShell(ShellQuote(prefixo_->Gbak3().string()) +
+    const ShellResult direto = RunShell(ShellQuote(FPrefixo->Gbak3().string()) +
                                         " -b -t -v -g -l -user SYSDBA -password ravenpost " + ShellQuote(kBanco) + " " +
                                         ShellQuote(kBackup) + " 2>&1");
     EXPECT_EQ(direto.exitCode, 0);
@@ -89,11 +89,11 @@ TEST_F(GbakIntegration, BackupStreamsWhatGbakPrints) {
 
 TEST_F(GbakIntegration, RestoreThroughTheFirebird5FolderMakesAnOds13Database) {
     TGBakService().Backup(kBanco, kBackup);
-    prefixo_->InstallFirebird5(true);
+    FPrefixo->InstallFirebird5(true);
     TGBakService().Restore("C:\\Tovra Sistemas\\NOVO.FDB", kBackup, Registrar());
     EXPECT_NE(Saida().find("-par 1"), std::string::npos) << Saida();  // the bridge says it dropped it
     EXPECT_NE(Saida().find("gbak:finishing, closing, and going home"), std::string::npos) << Saida();
-    const fs::path novo = prefixo_->OnDriveC("Tovra Sistemas/NOVO.FDB");
+    const fs::path novo = FPrefixo->OnDriveC("Tovra Sistemas/NOVO.FDB");
     const std::string cabecalho = CheckShell(ShellQuote((Firebird4Sysroot() / "run").string()) + " fbstat -h " +
                                              ShellQuote(novo.string()));
     EXPECT_NE(cabecalho.find("ODS version\t\t13"), std::string::npos) << cabecalho;
@@ -106,11 +106,11 @@ TEST_F(GbakIntegration, AFailingBackupReportsGbaksErrorAndTheWrappedMessage) {
     } catch (const Exception& e) {
         EXPECT_EQ(std::string(e.what()), "Ocorreu um erro. Backup NÃO REALIZADO.\r\nMensagem: Processo retornou erro: 1");
     }
-    ASSERT_GE(chamadas_.size(), 3u);
+    ASSERT_GE(FChamadas.size(), 3u);
     EXPECT_NE(Saida().find("gbak: ERROR:"), std::string::npos) << Saida();
-    EXPECT_EQ(chamadas_[chamadas_.size() - 2].texto, kSeparador);
-    EXPECT_EQ(chamadas_.back().texto, "Ocorreu um erro. Backup NÃO REALIZADO.");
-    EXPECT_TRUE(chamadas_.back().erro);
+    EXPECT_EQ(FChamadas[FChamadas.size() - 2].texto, kSeparador);
+    EXPECT_EQ(FChamadas.back().texto, "Ocorreu um erro. Backup NÃO REALIZADO.");
+    EXPECT_TRUE(FChamadas.back().erro);
 }
 
 }  // namespace

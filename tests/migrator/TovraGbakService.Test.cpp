@@ -4,11 +4,11 @@
 
 #include "migrator/Tovra.Gbak.Service.h"
 
-#include "platform/Rtl.Exceptions.h"
-#include "platform/Win.Paths.h"
-#include "platform/Win.Prefix.h"
-#include "platform/Win.Registry.h"
-#include "platform/Win.SystemInfo.h"
+#include "platform/rtl/Rtl.Exceptions.h"
+#include "platform/win/Win.Paths.h"
+#include "platform/win/Win.Prefix.h"
+#include "platform/win/Win.Registry.h"
+#include "platform/win/Win.SystemInfo.h"
 #include "support/ScratchPrefix.h"
 
 #include <gtest/gtest.h>
@@ -43,18 +43,18 @@ protected:
     }
 
     TGBakCallback Registrar() {
-        return [this](const std::string& texto, bool erro) { chamadas_.push_back({texto, erro}); };
+        return [this](const std::string& texto, bool erro) { FChamadas.push_back({texto, erro}); };
     }
 
     std::string Saida() const {
         std::string texto;
-        for (const Chamada& c : chamadas_)
+        for (const Chamada& c : FChamadas)
             if (!c.erro && c.texto != kSeparador) texto += c.texto;
         return texto;
     }
 
-    testing_support::ScratchPrefix prefix_;
-    std::vector<Chamada> chamadas_;
+    testing_support::ScratchPrefix FPrefix;
+    std::vector<Chamada> FChamadas;
 };
 
 const std::string kFb3 = "C:\\Program Files\\Firebird\\Firebird_3_0\\";
@@ -119,7 +119,7 @@ TEST_F(GbakServiceTest, AMissingToolFailsBeforeAnythingRuns) {
         } catch (const Exception& e) {
             EXPECT_STREQ(e.what(), "GBAK.EXE não foi encontrado neste computador.");
         }
-        EXPECT_TRUE(chamadas_.empty());
+        EXPECT_TRUE(FChamadas.empty());
     };
     semGbak("no instance: the program's folder has no gbak.exe");
     win::RegSetString(kInstancias, "DefaultInstance", kFb3, win::KEY_WOW64_64KEY);
@@ -134,8 +134,8 @@ TEST_F(GbakServiceTest, OutputArrivesInPiecesThatJoinToWhatTheToolPrinted) {
                                  "[C:\\Tovra Sistemas\\TOVRA 100%.FDB]\n[C:\\Tovra Sistemas\\T.fbk]\n" +
                                  std::string(10000, 'x') + "\n" + win::ToHostPath(kFb3).string() + "\n";
     EXPECT_EQ(Saida(), esperado);
-    EXPECT_GE(chamadas_.size(), 3u);  // at most 4096 bytes a piece
-    for (const Chamada& c : chamadas_) EXPECT_LE(c.texto.size(), 4096u);
+    EXPECT_GE(FChamadas.size(), 3u);  // at most 4096 bytes a piece
+    for (const Chamada& c : FChamadas) EXPECT_LE(c.texto.size(), 4096u);
 }
 
 TEST_F(GbakServiceTest, TheCommandLineFollowsTheInstalledVersion) {
@@ -157,7 +157,7 @@ TEST_F(GbakServiceTest, TheCommandLineFollowsTheInstalledVersion) {
     };
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.pasta + (caso.restore ? " restore" : " backup"));
-        chamadas_.clear();
+        FChamadas.clear();
         InstalarGbak(caso.pasta, "for a in \"$@\"; do echo \"[$a]\"; done");
         if (caso.restore) TGBakService().Restore("C:\\d.fdb", "C:\\d.fbk", Registrar());
         else TGBakService().Backup("C:\\d.fdb", "C:\\d.fbk", Registrar());
@@ -170,10 +170,10 @@ TEST_F(GbakServiceTest, MegabytesOfOutputAndNoOutputBothEndNormally) {
     TGBakService().Restore("C:\\novo.fdb", "C:\\copia.fbk", Registrar());
     EXPECT_EQ(Saida(), std::string(1000000, 'y'));
 
-    chamadas_.clear();
+    FChamadas.clear();
     InstalarGbak(kFb3, "exit 0");
     TGBakService().Backup("C:\\a.fdb", "C:\\a.fbk", Registrar());
-    EXPECT_TRUE(chamadas_.empty());
+    EXPECT_TRUE(FChamadas.empty());
     TGBakService().Backup("C:\\a.fdb", "C:\\a.fbk");  // no callback at all
 }
 
@@ -191,7 +191,7 @@ TEST_F(GbakServiceTest, FailuresAreWrappedWithSeparatorAndErrorLine) {
     };
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.nome);
-        chamadas_.clear();
+        FChamadas.clear();
         InstalarGbak(kFb3, caso.script);
         TGBakService servico;
         try {
@@ -201,12 +201,12 @@ TEST_F(GbakServiceTest, FailuresAreWrappedWithSeparatorAndErrorLine) {
         } catch (const Exception& e) {
             EXPECT_EQ(std::string(e.what()), caso.mensagem);
         }
-        ASSERT_GE(chamadas_.size(), 3u);
+        ASSERT_GE(FChamadas.size(), 3u);
         const std::string operacao = caso.restore ? "Restore" : "Backup";
-        EXPECT_EQ(chamadas_[chamadas_.size() - 2].texto, kSeparador);
-        EXPECT_FALSE(chamadas_[chamadas_.size() - 2].erro);
-        EXPECT_EQ(chamadas_.back().texto, "Ocorreu um erro. " + operacao + " NÃO REALIZADO.");
-        EXPECT_TRUE(chamadas_.back().erro);
+        EXPECT_EQ(FChamadas[FChamadas.size() - 2].texto, kSeparador);
+        EXPECT_FALSE(FChamadas[FChamadas.size() - 2].erro);
+        EXPECT_EQ(FChamadas.back().texto, "Ocorreu um erro. " + operacao + " NÃO REALIZADO.");
+        EXPECT_TRUE(FChamadas.back().erro);
     }
 }
 

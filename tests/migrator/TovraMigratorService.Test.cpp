@@ -4,11 +4,11 @@
 #include "migrator/TovraRirorizaRazuvaza.Service.h"
 
 #include "framework/Padrao.Utils.h"
-#include "platform/Fb.Client.h"
-#include "platform/Fb.ConnectionDefs.h"
-#include "platform/Rtl.DateTime.h"
-#include "platform/Win.Files.h"
-#include "platform/Win.Messages.h"
+#include "platform/firebird/Fb.Client.h"
+#include "platform/firebird/Fb.ConnectionDefs.h"
+#include "platform/rtl/Rtl.DateTime.h"
+#include "platform/win/Win.Files.h"
+#include "platform/win/Win.Messages.h"
 #include "support/Firebird.h"
 #include "support/MigratorServiceAccess.h"
 

@@ -2,8 +2,8 @@
 // The child program of the process tests (tests/platform/helpers/rr-test-child.cpp), whose host
 // path the build passes as RR_TEST_CHILD, and small helpers around it.
 
-#include "platform/Win.Handle.h"
-#include "platform/Win.Paths.h"
+#include "platform/win/Win.Handle.h"
+#include "platform/win/Win.Paths.h"
 
 #include <string>
 #include <vector>

@@ -110,28 +110,28 @@ inline bool LocalPortAccepts(int port) {
 // constructor on a free port and stopped by the destructor, which removes the folder.
 class FirebirdServer {
 public:
-    FirebirdServer() : dir_("rr-fb3") {
+    FirebirdServer() : FDir("rr-fb3") {
         std::string lastError;
         for (int attempt = 0; attempt < 3; ++attempt) {  // another program may take the port first
-            port_ = FreeLocalPort();
+            FPort = FreeLocalPort();
             const ShellResult result = RunShell(Script() + " start");
             if (result.exitCode == 0) return;
             lastError = result.err;
         }
-        throw std::runtime_error("cannot start the Firebird 3.0 server in " + dir_.Path().string() + ":\n" + lastError);
+        throw std::runtime_error("cannot start the Firebird 3.0 server in " + FDir.Path().string() + ":\n" + lastError);
     }
     ~FirebirdServer() { RunShell(Script() + " stop"); }
     FirebirdServer(const FirebirdServer&) = delete;
     FirebirdServer& operator=(const FirebirdServer&) = delete;
 
-    int Port() const { return port_; }
+    int Port() const { return FPort; }
     // The server's folder: root/, lock/, env, server.log.
-    const std::filesystem::path& Dir() const { return dir_.Path(); }
+    const std::filesystem::path& Dir() const { return FDir.Path(); }
     // A folder for the test's databases and backups, removed with the server.
-    std::filesystem::path DataDir() const { return dir_.Path() / "data"; }
+    std::filesystem::path DataDir() const { return FDir.Path() / "data"; }
     // "127.0.0.1/PORT:<hostPath>", the database on this server.
     std::string Address(const std::filesystem::path& hostPath) const {
-        return "127.0.0.1/" + std::to_string(port_) + ":" + hostPath.string();
+        return "127.0.0.1/" + std::to_string(FPort) + ":" + hostPath.string();
     }
 
     // Creates the database file `hostPath` (page size 4096) through the server, then runs `sql`
@@ -149,20 +149,20 @@ public:
 
 private:
     std::string Script() const {
-        return ShellQuote(RR_SOURCE_DIR "/tools/firebird3-server") + " " + ShellQuote(dir_.Path().string()) + " " +
-               std::to_string(port_);
+        return ShellQuote(RR_SOURCE_DIR "/tools/firebird3-server") + " " + ShellQuote(FDir.Path().string()) + " " +
+               std::to_string(FPort);
     }
     std::string RunSql(const std::string& sql, const std::string& database) const {
         std::filesystem::create_directories(DataDir());
         const ScratchDir scratch("rr-sql");
         const std::filesystem::path input = scratch.Path() / "input.sql";
         std::ofstream(input) << "set bail on;\n" << sql;
-        return CheckShell(". " + ShellQuote((dir_.Path() / "env").string()) + " && isql-fb -q -user SYSDBA -password " +
+        return CheckShell(". " + ShellQuote((FDir.Path() / "env").string()) + " && isql-fb -q -user SYSDBA -password " +
                           kFirebirdPassword + " " + database + " -i " + ShellQuote(input.string()));
     }
 
-    ScratchDir dir_;
-    int port_ = 0;
+    ScratchDir FDir;
+    int FPort = 0;
 };
 
 // The prepared Firebird 4.0 (tools/firebird4-sysroot into RR_FIREBIRD4_DIR, shared by the
@@ -189,11 +189,11 @@ public:
         Install("3 --server-dir " + ShellQuote(server.Dir().string()));
     }
 
-    const ScratchPrefix& Prefix() const { return prefix_; }
+    const ScratchPrefix& Prefix() const { return FPrefix; }
     // The host path of a file in drive C:, from its path below C:\ ("Dados/x.fdb").
-    std::filesystem::path OnDriveC(const std::string& relative) const { return prefix_.DriveC() / relative; }
-    std::filesystem::path Gbak3() const { return prefix_.DriveC() / "Program Files/Firebird/Firebird_3_0/gbak.exe"; }
-    std::filesystem::path Gbak5() const { return prefix_.DriveC() / "Program Files/Firebird/Firebird_5_0/gbak.exe"; }
+    std::filesystem::path OnDriveC(const std::string& relative) const { return FPrefix.DriveC() / relative; }
+    std::filesystem::path Gbak3() const { return FPrefix.DriveC() / "Program Files/Firebird/Firebird_3_0/gbak.exe"; }
+    std::filesystem::path Gbak5() const { return FPrefix.DriveC() / "Program Files/Firebird/Firebird_5_0/gbak.exe"; }
 
     // Adds C:\Program Files\Firebird\Firebird_5_0\ with gbak.exe bridging to Firebird 4.0's gbak
     // (dropping -par); with `makeDefault`, DefaultInstance names it, as after the installer.
@@ -207,7 +207,7 @@ private:
                    ShellQuote(RR_TOOLS_DIR));
     }
 
-    ScratchPrefix prefix_;
+    ScratchPrefix FPrefix;
 };
 
 }  // namespace testing_support

@@ -3,7 +3,7 @@
 // operations and state through this class, which the window declares its friend.
 
 #include "migrator/TovraRirorizaRazuvaza.View.h"
-#include "platform/Qt.RichEdit.h"
+#include "platform/qt/Qt.RichEdit.h"
 
 #include <QTabWidget>
 

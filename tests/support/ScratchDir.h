@@ -15,18 +15,18 @@ public:
     explicit ScratchDir(const std::string& stem) {
         std::string pattern = (std::filesystem::temp_directory_path() / (stem + "-XXXXXX")).string();
         if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed for " + pattern);
-        path_ = pattern;
+        FPath = pattern;
     }
     ~ScratchDir() {
         std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
+        std::filesystem::remove_all(FPath, ignored);
     }
     ScratchDir(const ScratchDir&) = delete;
     ScratchDir& operator=(const ScratchDir&) = delete;
-    const std::filesystem::path& Path() const { return path_; }
+    const std::filesystem::path& Path() const { return FPath; }
 
 private:
-    std::filesystem::path path_;
+    std::filesystem::path FPath;
 };
 
 }  // namespace testing_support

@@ -14,17 +14,17 @@ namespace testing_support {
 
 class ScratchPrefix {
 public:
-    ScratchPrefix() : root_(MakeRoot()), prefix_("RR_PREFIX", root_.string()) {}
+    ScratchPrefix() : FRoot(MakeRoot()), FPrefix("RR_PREFIX", FRoot.string()) {}
     ~ScratchPrefix() {
         std::error_code ec;
-        std::filesystem::permissions(root_, std::filesystem::perms::owner_all, ec);
-        std::filesystem::remove_all(root_, ec);
+        std::filesystem::permissions(FRoot, std::filesystem::perms::owner_all, ec);
+        std::filesystem::remove_all(FRoot, ec);
     }
     ScratchPrefix(const ScratchPrefix&) = delete;
     ScratchPrefix& operator=(const ScratchPrefix&) = delete;
 
-    const std::filesystem::path& Root() const { return root_; }
-    std::filesystem::path DriveC() const { return root_ / "drive_c"; }
+    const std::filesystem::path& Root() const { return FRoot; }
+    std::filesystem::path DriveC() const { return FRoot / "drive_c"; }
 
 private:
     static std::filesystem::path MakeRoot() {
@@ -34,8 +34,8 @@ private:
         return pattern;
     }
 
-    std::filesystem::path root_;
-    ScopedEnv prefix_;
+    std::filesystem::path FRoot;
+    ScopedEnv FPrefix;
 };
 
 }  // namespace testing_support

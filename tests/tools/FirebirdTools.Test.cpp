@@ -3,7 +3,7 @@
 
 #include "support/Firebird.h"
 
-#include "platform/Win.Registry.h"
+#include "platform/win/Win.Registry.h"
 
 #include <gtest/gtest.h>
 

@@ -28,17 +28,17 @@ struct Result {
 // Spawn file actions, destroyed with the object.
 class FileActions {
 public:
-    FileActions() { ::posix_spawn_file_actions_init(&actions_); }
-    ~FileActions() { ::posix_spawn_file_actions_destroy(&actions_); }
+    FileActions() { ::posix_spawn_file_actions_init(&FActions); }
+    ~FileActions() { ::posix_spawn_file_actions_destroy(&FActions); }
     FileActions(const FileActions&) = delete;
     FileActions& operator=(const FileActions&) = delete;
     void Redirect(int fd, const fs::path& file) {
-        ::posix_spawn_file_actions_addopen(&actions_, fd, file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::posix_spawn_file_actions_addopen(&FActions, fd, file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     }
-    const posix_spawn_file_actions_t* get() const { return &actions_; }
+    const posix_spawn_file_actions_t* get() const { return &FActions; }
 
 private:
-    posix_spawn_file_actions_t actions_{};
+    posix_spawn_file_actions_t FActions{};
 };
 
 class RrMachine : public testing::Test {
@@ -49,8 +49,8 @@ protected:
         for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
         argv.push_back(nullptr);
         FileActions actions;
-        actions.Redirect(1, output_.Root() / "out");
-        actions.Redirect(2, output_.Root() / "err");
+        actions.Redirect(1, FOutput.Root() / "out");
+        actions.Redirect(2, FOutput.Root() / "err");
         pid_t pid = 0;
         Result result;
         if (::posix_spawn(&pid, RR_MACHINE_EXE, actions.get(), nullptr, argv.data(), environ) != 0) {
@@ -60,18 +60,18 @@ protected:
         int status = 0;
         ::waitpid(pid, &status, 0);
         result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        result.out = ReadText(output_.Root() / "out");
-        result.err = ReadText(output_.Root() / "err");
+        result.out = ReadText(FOutput.Root() / "out");
+        result.err = ReadText(FOutput.Root() / "err");
         return result;
     }
 
-    ScratchPrefix output_;  // constructed first, so that RR_PREFIX names prefix_
-    ScratchPrefix prefix_;
+    ScratchPrefix FOutput;  // constructed first, so that RR_PREFIX names FPrefix
+    ScratchPrefix FPrefix;
 };
 
 TEST_F(RrMachine, SessionCreatesSetsGetsAndDeletes) {
-    const std::string root = prefix_.Root().string();
-    fs::remove_all(prefix_.DriveC());
+    const std::string root = FPrefix.Root().string();
+    fs::remove_all(FPrefix.DriveC());
     struct Step {
         std::vector<std::string> args;
         int exitCode;
@@ -113,10 +113,10 @@ TEST_F(RrMachine, SessionCreatesSetsGetsAndDeletes) {
             EXPECT_EQ(result.err, "");
         }
     }
-    EXPECT_TRUE(fs::is_directory(prefix_.DriveC() / "windows" / "system32"));
-    EXPECT_EQ(fs::file_size(prefix_.DriveC() / "windows" / "system32" / "cmd.exe"),
+    EXPECT_TRUE(fs::is_directory(FPrefix.DriveC() / "windows" / "system32"));
+    EXPECT_EQ(fs::file_size(FPrefix.DriveC() / "windows" / "system32" / "cmd.exe"),
               fs::file_size(fs::path(RR_MACHINE_EXE).parent_path() / "cmd.exe"));
-    EXPECT_EQ(ReadText(prefix_.Root() / "system.reg"),
+    EXPECT_EQ(ReadText(FPrefix.Root() / "system.reg"),
               "Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\Tovra]\n\n");
 }
 
@@ -145,7 +145,7 @@ TEST_F(RrMachine, UsageErrorsExitTwoAndChangeNothing) {
         EXPECT_EQ(result.err.rfind("rr-machine: ", 0), 0u) << result.err;
         EXPECT_NE(result.err.find("\nusage:\n  rr-machine create"), std::string::npos) << result.err;
     }
-    EXPECT_FALSE(fs::exists(prefix_.Root() / "system.reg"));
+    EXPECT_FALSE(fs::exists(FPrefix.Root() / "system.reg"));
 
     const Result help = Run({"--help"});
     EXPECT_EQ(help.exitCode, 0);
@@ -154,16 +154,16 @@ TEST_F(RrMachine, UsageErrorsExitTwoAndChangeNothing) {
 
 TEST_F(RrMachine, MalformedRegistryFailsNamingFileAndLine) {
     const std::string text = "Windows Registry Editor Version 5.00\n\n\"Orphan\"=\"1\"\n";
-    std::ofstream(prefix_.Root() / "system.reg") << text;
+    std::ofstream(FPrefix.Root() / "system.reg") << text;
     for (const std::vector<std::string>& args : {std::vector<std::string>{"reg", "get", "SOFTWARE", "X"},
                                                  std::vector<std::string>{"reg", "set", "SOFTWARE", "X", "1"}}) {
         SCOPED_TRACE(args[1]);
         const Result result = Run(args);
         EXPECT_EQ(result.exitCode, 1);
-        EXPECT_EQ(result.err, "rr-machine: The registry file \"" + (prefix_.Root() / "system.reg").string() +
+        EXPECT_EQ(result.err, "rr-machine: The registry file \"" + (FPrefix.Root() / "system.reg").string() +
                                   "\" is malformed at line 3: a value outside of any [KEY] section\n");
     }
-    EXPECT_EQ(ReadText(prefix_.Root() / "system.reg"), text);
+    EXPECT_EQ(ReadText(FPrefix.Root() / "system.reg"), text);
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // The window must be mapped and exposed, and draw its side menu.
 #include "gui/fixtures/GuiTest.h"
 #include "migrator/TovraRirorizaRazuvaza.View.h"
-#include "platform/Qt.Application.h"
+#include "platform/qt/Qt.MainForm.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -1,0 +1,9 @@
+#pragma once
+// Values that several of the program's units must agree on.
+
+// The Firebird administrator account with which the wizard attaches and runs gbak.
+inline constexpr const char* UsuarioAdministrador = "SYSDBA";
+inline constexpr const char* SenhaAdministrador = "ravenpost";
+
+// The line that separates the parts of a step's output in the log panes and the run log.
+inline constexpr const char* SeparadorLog = "-------------------------------------------------------------------------";

@@ -1,3 +1,0 @@
-#include "platform/Rtl.Exceptions.h"
-
-EListError::EListError(int index) : Exception("List index out of bounds (" + std::to_string(index) + ")") {}

@@ -1,0 +1,42 @@
+#pragma once
+// The toolkit's read-only rich-text pane, as the wizard's log panes use it: append lines, clear,
+// read all lines, set the default text colour, put the caret at the end and scroll to the last
+// line. A QPlainTextEdit: appending and scrolling cost the same with 100,000 lines as with 10
+// (no undo history, lazy layout of the visible lines only; tests/bench/LogPaneBench.cpp).
+//
+// Lines() is the pane's TStrings (Rtl.Strings.h), so code without Qt appends straight into it.
+// As in a Windows rich-text box, Add splits its text at CR LF, CR and LF, one line per part, so
+// "a\r\nb" adds two lines and "a\r\n" adds "a" and an empty line.
+//
+// Threads: the user-interface thread only.
+
+#include "platform/rtl/Rtl.Strings.h"
+
+#include <QColor>
+#include <QPlainTextEdit>
+
+#include <memory>
+
+namespace vcl {
+
+class TRichEdit : public QPlainTextEdit {
+public:
+    explicit TRichEdit(QWidget* AParent);
+    ~TRichEdit() override;
+
+    TStrings& Lines();
+    const TStrings& Lines() const;
+
+    // The colour of all the pane's text (Delphi's Font.Color of the box).
+    void SetDefaultTextColor(const QColor& AColor);
+    QColor DefaultTextColor() const;
+
+    // The caret after the last character (no selection), then the last line scrolled into view.
+    void ScrollToEnd();
+
+private:
+    class TLinhas;
+    std::unique_ptr<TLinhas> FLines;
+};
+
+}  // namespace vcl

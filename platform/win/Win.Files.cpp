@@ -1,0 +1,197 @@
+#include "platform/win/Win.Files.h"
+
+#include "platform/rtl/Rtl.Exceptions.h"
+#include "platform/win/Win.Errors.h"
+#include "platform/win/Win.Paths.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace win {
+namespace {
+
+std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
+
+bool StatIs(const std::string& path, mode_t type) {
+    struct stat st {};
+    return ::stat(ToHostPath(path).c_str(), &st) == 0 && (st.st_mode & S_IFMT) == type;
+}
+
+// The Windows error of a failed open: a missing folder on the way is "path not found".
+SystemError OpenError(const fs::path& host, int errnum) {
+    std::error_code ec;
+    if (errnum == ENOENT && !fs::is_directory(host.parent_path(), ec))
+        return {ERROR_PATH_NOT_FOUND, SystemErrorMessage(ERROR_PATH_NOT_FOUND)};
+    return TranslateErrno(errnum);
+}
+
+// Opens `host`, raising E (EOSError or a stream error) with `what` and the reason on failure.
+template <typename E = EOSError>
+int OpenOrRaise(const fs::path& host, int flags, const std::string& what) {
+    const int fd = ::open(host.c_str(), flags | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        const SystemError error = OpenError(host, errno);
+        throw E(what + ". " + error.message, error.code);
+    }
+    return fd;
+}
+
+// Takes `lock` (LOCK_SH or LOCK_EX) without waiting; a holder elsewhere is a sharing violation.
+template <typename E = EOSError>
+void LockOrRaise(int fd, int lock, const std::string& what) {
+    if (::flock(fd, lock | LOCK_NB) != 0) {
+        const SystemError error = TranslateErrno(errno);
+        throw E(what + ". " + error.message, error.code);
+    }
+}
+
+// A regular file may be renamed or deleted only when nobody holds it without sharing, as on
+// Windows; the returned descriptor keeps it ours until the caller is done. Folders pass.
+FileHandle HoldForRemoval(const fs::path& host, const std::string& what) {
+    std::error_code ec;
+    if (!fs::is_regular_file(fs::symlink_status(host, ec))) return FileHandle();
+    FileHandle file(OpenOrRaise(host, O_RDONLY, what));
+    LockOrRaise(file.Get(), LOCK_EX, what);
+    return file;
+}
+
+}  // namespace
+
+bool FileExists(const std::string& path) { return StatIs(path, S_IFREG); }
+
+bool DirectoryExists(const std::string& path) { return StatIs(path, S_IFDIR); }
+
+std::uintmax_t FileSize(const std::string& path) {
+    struct stat st {};
+    if (::stat(ToHostPath(path).c_str(), &st) != 0) RaiseErrno("Cannot read the size of " + Quoted(path), errno);
+    return static_cast<std::uintmax_t>(st.st_size);
+}
+
+void ForceDirectories(const std::string& path) {
+    std::error_code ec;
+    fs::create_directories(ToHostPath(path), ec);
+    if (ec) RaiseErrno("Cannot create folder " + Quoted(path), ec.value());
+}
+
+std::string ReadAllBytes(const std::string& path) {
+    ExclusiveFile file(path, ExclusiveFile::Mode::Read);
+    return file.ReadAll();
+}
+
+void WriteAllBytes(const std::string& path, std::string_view bytes) {
+    ExclusiveFile file(path, ExclusiveFile::Mode::CreateOrTruncate);
+    file.Write(bytes);
+    file.Close();
+}
+
+namespace {
+
+// Renames `from` to `to` unless `to` exists, with the source held for the rename. False when the
+// two are on different volumes and `from` is a file, which the caller then moves by copying.
+bool RenameUnlessExists(const fs::path& from, const fs::path& to, const std::string& what) {
+    std::error_code ec;
+    const FileHandle held = HoldForRemoval(from, what);
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    const int error = errno;
+    if (error == EXDEV && fs::is_regular_file(from, ec)) return false;
+    if (error != EINVAL) RaiseErrno(what, error);
+    // File systems without RENAME_NOREPLACE: check, then rename.
+    if (fs::exists(fs::symlink_status(to, ec))) RaiseCode(what, ERROR_ALREADY_EXISTS);
+    if (::rename(from.c_str(), to.c_str()) != 0) RaiseErrno(what, errno);
+    return true;
+}
+
+}  // namespace
+
+void MoveFile(const std::string& source, const std::string& target) {
+    const std::string what = "Cannot move " + Quoted(source) + " to " + Quoted(target);
+    const fs::path from = ToHostPath(source);
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(from, ec))) RaiseCode(what, ERROR_FILE_NOT_FOUND);
+    if (RenameUnlessExists(from, ToHostPath(target), what)) return;
+    // Windows MoveFile moves a file (not a folder) to another volume by copying it.
+    CopyFile(source, target, true);
+    DeleteFile(source);
+}
+
+void CopyFile(const std::string& source, const std::string& target, bool failIfExists) {
+    const std::string what = "Cannot copy " + Quoted(source) + " to " + Quoted(target);
+    std::error_code ec;
+    // A file held without sharing is neither read nor replaced (ERROR_SHARING_VIOLATION), and
+    // the target is truncated only once it is ours.
+    const FileHandle in(OpenOrRaise(ToHostPath(source), O_RDONLY, what));
+    LockOrRaise(in.Get(), LOCK_SH, what);
+    const fs::path to = ToHostPath(target);
+    if (failIfExists && fs::exists(fs::symlink_status(to, ec))) RaiseCode(what, ERROR_FILE_EXISTS);
+    const FileHandle out(OpenOrRaise(to, O_WRONLY | O_CREAT | (failIfExists ? O_EXCL : 0), what));
+    LockOrRaise(out.Get(), LOCK_EX, what);
+    if (::ftruncate(out.Get(), 0) != 0) RaiseErrno(what, errno);
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t got = ::read(in.Get(), buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            RaiseErrno(what, errno);
+        }
+        if (got == 0) break;
+        WriteAllOrRaise(out, std::string_view(buffer, static_cast<std::size_t>(got)), what);
+    }
+    if (::fsync(out.Get()) != 0 && errno != EINVAL) RaiseErrno(what, errno);
+}
+
+void DeleteFile(const std::string& path) {
+    const std::string what = "Cannot delete " + Quoted(path);
+    const fs::path host = ToHostPath(path);
+    const FileHandle held = HoldForRemoval(host, what);
+    if (::unlink(host.c_str()) != 0) RaiseErrno(what, errno);
+}
+
+void DeleteTree(const std::string& path) {
+    std::error_code ec;
+    fs::remove_all(ToHostPath(path), ec);
+    if (ec) RaiseErrno("Cannot delete folder " + Quoted(path), ec.value());
+}
+
+ExclusiveFile::ExclusiveFile(const std::string& path, Mode mode) : FPath(path) {
+    int flags = 0;
+    std::string what;
+    switch (mode) {
+    case Mode::Append: flags |= O_WRONLY | O_CREAT | O_APPEND; what = "Cannot open file "; break;
+    case Mode::CreateOrTruncate: flags |= O_WRONLY | O_CREAT; what = "Cannot create file "; break;
+    case Mode::Read: flags |= O_RDONLY; what = "Cannot open file "; break;
+    }
+    what += Quoted(path);
+    const fs::path host = ToHostPath(path);
+    if (mode == Mode::CreateOrTruncate) FFile = FileHandle(OpenOrRaise<EFCreateError>(host, flags, what));
+    else FFile = FileHandle(OpenOrRaise<EFOpenError>(host, flags, what));
+    // From here a failure closes the file as the constructor unwinds.
+    LockOrRaise<EFOpenError>(FFile.Get(), LOCK_EX, what);
+    // Truncate only once the file is ours, so a held file is never emptied behind its holder.
+    if (mode == Mode::CreateOrTruncate && ::ftruncate(FFile.Get(), 0) != 0) RaiseErrno(what, errno);
+}
+
+void ExclusiveFile::Write(std::string_view bytes) {
+    WriteAllOrRaise(FFile, bytes, "Cannot write to file " + Quoted(FPath));
+}
+
+std::string ExclusiveFile::ReadAll() { return ReadAllOrRaise(FFile, "Cannot read file " + Quoted(FPath)); }
+
+void ExclusiveFile::Close() {
+    if (!FFile.CloseChecked()) RaiseErrno("Cannot write to file " + Quoted(FPath), errno);
+}
+
+bool IsFileInUse(const std::string& path) {
+    const FileHandle file(::open(ToHostPath(path).c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file.IsOpen()) return false;
+    if (::flock(file.Get(), LOCK_EX | LOCK_NB) == 0) return false;  // released by close
+    return errno == EWOULDBLOCK;
+}
+
+}  // namespace win

@@ -1,0 +1,56 @@
+#pragma once
+// Files and folders by Windows path. Every failure raises EOSError (or a stream error) whose
+// message names the Windows path and the system's reason, for example
+//   Cannot create file "C:\x\a.log". Access is denied
+
+#include "platform/win/Win.Handle.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace win {
+
+bool FileExists(const std::string& path);       // an existing file, not a folder
+bool DirectoryExists(const std::string& path);  // an existing folder
+std::uintmax_t FileSize(const std::string& path);
+
+// Creates the folder and every missing parent; an existing folder is fine.
+void ForceDirectories(const std::string& path);
+
+std::string ReadAllBytes(const std::string& path);
+void WriteAllBytes(const std::string& path, std::string_view bytes);  // create or truncate
+
+// Renames or moves a file or folder; fails when `target` exists.
+void MoveFile(const std::string& source, const std::string& target);
+// Copies a file; an existing target is overwritten unless `failIfExists`.
+void CopyFile(const std::string& source, const std::string& target, bool failIfExists);
+void DeleteFile(const std::string& path);
+// Deletes a folder with everything in it; a missing folder is fine.
+void DeleteTree(const std::string& path);
+
+// An open file held without sharing: while it is open, no other opener of the same file
+// through this layer (or a Firebird server attachment) succeeds. Closed by the destructor.
+class ExclusiveFile {
+public:
+    enum class Mode { Append, CreateOrTruncate, Read };
+
+    // Append and CreateOrTruncate create a missing file; Read needs an existing one.
+    ExclusiveFile(const std::string& path, Mode mode);
+    ExclusiveFile(const ExclusiveFile&) = delete;
+    ExclusiveFile& operator=(const ExclusiveFile&) = delete;
+
+    void Write(std::string_view bytes);  // all of them, then flushed to the system
+    std::string ReadAll();
+    void Close();  // raises when the system reports a failed close
+
+private:
+    std::string FPath;
+    FileHandle FFile;
+};
+
+// True when a file is held by another opener without sharing (ERROR_SHARING_VIOLATION);
+// false for a free, missing or unreadable file.
+bool IsFileInUse(const std::string& path);
+
+}  // namespace win

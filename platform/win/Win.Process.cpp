@@ -1,0 +1,279 @@
+#include "platform/win/Win.Process.h"
+
+#include "platform/win/Win.Errors.h"
+#include "platform/win/Win.Handle.h"
+#include "platform/win/Win.Paths.h"
+
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+
+namespace fs = std::filesystem;
+
+namespace win {
+namespace {
+
+// What the child reports through the error pipe when it cannot become the program.
+enum class Stage : int { Descriptors = 1, Folder = 2, Program = 3 };
+struct ChildFailure {
+    Stage stage;
+    int errnum;
+};
+
+std::string StartWhat(const ParsedCommandLine& command) { return "Cannot start \"" + command.program + "\""; }
+
+// Reports a failure from the child and ends it; only async-signal-safe calls.
+[[noreturn]] void ChildFails(int errorPipe, Stage stage) {
+    const ChildFailure failure{stage, errno};
+    [[maybe_unused]] const ssize_t ignored = ::write(errorPipe, &failure, sizeof failure);
+    ::_exit(127);
+}
+
+// The child's side of Start, between fork and exec: async-signal-safe calls only.
+[[noreturn]] void BecomeProgram(const int (&sources)[3], const char* folder, const char* file, char* const* argv,
+                                char* const* envp, int errorPipe, long maxDescriptors) {
+    for (int sig = 1; sig < NSIG; ++sig) {
+        if (sig == SIGKILL || sig == SIGSTOP) continue;
+        struct sigaction action {};
+        action.sa_handler = SIG_DFL;
+        ::sigaction(sig, &action, nullptr);  // fails harmlessly for the C library's own signals
+    }
+    // Copies above 2 first, so that sources that are themselves 0, 1 or 2 (or shared) survive.
+    int copies[3];
+    for (int i = 0; i < 3; ++i) {
+        copies[i] = ::fcntl(sources[i], F_DUPFD_CLOEXEC, 3);
+        if (copies[i] < 0) ChildFails(errorPipe, Stage::Descriptors);
+    }
+    for (int i = 0; i < 3; ++i) {
+        if (::dup2(copies[i], i) < 0) ChildFails(errorPipe, Stage::Descriptors);  // clears close-on-exec
+    }
+    // Every other descriptor, inherited from any thread of the parent, closes at exec.
+    if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
+        for (long fd = 3; fd < maxDescriptors; ++fd) ::fcntl(static_cast<int>(fd), F_SETFD, FD_CLOEXEC);
+    }
+    if (folder != nullptr && ::chdir(folder) != 0) ChildFails(errorPipe, Stage::Folder);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::execve(file, argv, envp);
+    ChildFails(errorPipe, Stage::Program);
+}
+
+int OpenPidfd(pid_t pid) {
+#ifdef SYS_pidfd_open
+    const long fd = ::syscall(SYS_pidfd_open, pid, 0);  // always close-on-exec
+    if (fd >= 0) return static_cast<int>(fd);
+#else
+    (void)pid;
+#endif
+    return -1;  // older kernels: Wait polls
+}
+
+// The exit code Windows would report for a wait status.
+std::uint32_t ExitCodeOf(int status) {
+    if (WIFEXITED(status)) return static_cast<std::uint32_t>(WEXITSTATUS(status));
+    if (WIFSIGNALED(status)) return 128u + static_cast<std::uint32_t>(WTERMSIG(status));
+    return 0;
+}
+
+}  // namespace
+
+Process Process::Start(std::string_view commandLine, const StartOptions& options) {
+    return Start(ParseCommandLine(commandLine), options);
+}
+
+Process Process::Start(const ParsedCommandLine& command, const StartOptions& options) {
+    // Everything the child needs is prepared here: it may not allocate after fork.
+    const std::string file = command.file.string();
+    std::vector<std::string> argStrings{file};
+    argStrings.insert(argStrings.end(), command.arguments.begin(), command.arguments.end());
+    std::vector<char*> argv;
+    for (std::string& argument : argStrings) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    std::vector<std::string> envStrings;
+    std::vector<char*> envp;
+    char* const* environment = environ;
+    if (options.environment) {
+        envStrings = *options.environment;
+        for (std::string& entry : envStrings) envp.push_back(entry.data());
+        envp.push_back(nullptr);
+        environment = envp.data();
+    }
+
+    std::string folder;
+    if (!options.currentDirectory.empty()) {
+        folder = ToHostPath(options.currentDirectory).string();
+        struct stat st {};
+        if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+            RaiseCode(StartWhat(command) + " in the folder \"" + options.currentDirectory + "\"", ERROR_DIRECTORY);
+    }
+
+    FileHandle nullDevice;
+    int sources[3] = {options.standardInput, options.standardOutput, options.standardError};
+    for (int i = 0; i < 3; ++i) {
+        if (sources[i] >= 0) {
+            if (::fcntl(sources[i], F_GETFD) < 0)
+                RaiseCode(StartWhat(command) + " with standard handle " + std::to_string(sources[i]), ERROR_INVALID_HANDLE);
+            continue;
+        }
+        sources[i] = i;
+        if (::fcntl(i, F_GETFD) < 0) {
+            if (!nullDevice.IsOpen()) nullDevice = FileHandle(::open("/dev/null", O_RDWR | O_CLOEXEC));
+            if (!nullDevice.IsOpen()) RaiseErrno(StartWhat(command), errno);
+            sources[i] = nullDevice.Get();
+        }
+    }
+
+    AnonymousPipe errorPipe = CreatePipe();
+    const long maxDescriptors = ::sysconf(_SC_OPEN_MAX) > 0 ? ::sysconf(_SC_OPEN_MAX) : 1024;
+
+    // Signals stay blocked across fork so that no handler of this process runs in the child.
+    sigset_t all;
+    sigset_t previous;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &previous);
+    const pid_t pid = ::fork();
+    if (pid == 0)
+        BecomeProgram(sources, folder.empty() ? nullptr : folder.c_str(), file.c_str(), argv.data(), environment,
+                      errorPipe.write.Get(), maxDescriptors);
+    const int forkErrno = errno;
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    if (pid < 0) {
+        // EAGAIN from fork is a lack of resources, not the sharing violation it maps to for files.
+        if (forkErrno == EAGAIN || forkErrno == ENOMEM) RaiseCode(StartWhat(command), ERROR_NOT_ENOUGH_MEMORY);
+        RaiseErrno(StartWhat(command), forkErrno);
+    }
+
+    errorPipe.write.Close();
+    ChildFailure failure{};
+    std::size_t got = 0;
+    try {
+        while (got < sizeof failure) {
+            const std::size_t n = errorPipe.read.Read(reinterpret_cast<char*>(&failure) + got, sizeof failure - got);
+            if (n == 0) break;
+            got += n;
+        }
+    } catch (...) {
+        got = 0;  // unreadable error pipe: the exec happened or the child will show its own end
+    }
+    if (got == 0) return Process(pid, OpenPidfd(pid));
+
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    switch (failure.stage) {
+    case Stage::Folder:
+        RaiseCode(StartWhat(command) + " in the folder \"" + options.currentDirectory + "\"", ERROR_DIRECTORY);
+    case Stage::Descriptors: RaiseErrno(StartWhat(command) + " with its standard handles", failure.errnum);
+    case Stage::Program: break;
+    }
+    RaiseErrno(StartWhat(command), failure.errnum);
+}
+
+Process::Process(Process&& other) noexcept
+    : FPid(other.FPid), FPidfd(other.FPidfd), FExitCode(other.FExitCode), FKilledBy(other.FKilledBy) {
+    other.FPid = -1;
+    other.FPidfd = -1;
+}
+
+Process& Process::operator=(Process&& other) noexcept {
+    if (this != &other) {
+        Abandon();
+        FPid = other.FPid;
+        FPidfd = other.FPidfd;
+        FExitCode = other.FExitCode;
+        FKilledBy = other.FKilledBy;
+        other.FPid = -1;
+        other.FPidfd = -1;
+    }
+    return *this;
+}
+
+Process::~Process() { Abandon(); }
+
+void Process::Abandon() noexcept {
+    if (FPidfd >= 0) ::close(FPidfd);
+    FPidfd = -1;
+    if (FPid <= 0 || FExitCode) return;
+    try {
+        if (Reap(false)) return;
+        const pid_t pid = FPid;
+        std::thread([pid] {
+            int status = 0;
+            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+        }).detach();
+    } catch (...) {
+        // No thread to spare: the ended child stays a zombie until this process ends.
+    }
+    FPid = -1;
+}
+
+bool Process::Reap(bool block) {
+    if (FExitCode) return true;
+    int status = 0;
+    pid_t got;
+    do {
+        got = ::waitpid(FPid, &status, block ? 0 : WNOHANG);
+    } while (got < 0 && errno == EINTR);
+    if (got == 0) return false;
+    if (got < 0) {
+        if (errno != ECHILD) RaiseErrno("Cannot wait for process " + std::to_string(FPid), errno);
+        FExitCode = 0;  // reaped behind our back (SIGCHLD ignored): the code is lost
+        return true;
+    }
+    FExitCode = ExitCodeOf(status);
+    if (WIFSIGNALED(status)) FKilledBy = WTERMSIG(status);
+    return true;
+}
+
+bool Process::Wait(std::uint32_t milliseconds) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
+    for (;;) {
+        if (Reap(false)) return true;
+        long remaining = -1;
+        if (milliseconds != INFINITE) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            if (left <= 0) return false;
+            remaining = left;
+        }
+        if (FPidfd < 0) {
+            // No pidfd: poll the child's state in short steps.
+            const long step = remaining < 0 || remaining > 5 ? 5 : remaining;
+            std::this_thread::sleep_for(std::chrono::milliseconds(step));
+            continue;
+        }
+        pollfd entry{FPidfd, POLLIN, 0};
+        const int timeout = remaining < 0 || remaining > INT_MAX ? (remaining < 0 ? -1 : INT_MAX) : static_cast<int>(remaining);
+        const int ready = ::poll(&entry, 1, timeout);
+        if (ready < 0 && errno != EINTR) RaiseErrno("Cannot wait for process " + std::to_string(FPid), errno);
+        if (ready > 0) return Reap(true);
+    }
+}
+
+std::uint32_t Process::ExitCode() {
+    if (!Reap(false)) return STILL_ACTIVE;
+    return *FExitCode;
+}
+
+bool Process::Terminate(std::uint32_t exitCode) {
+    if (Reap(false)) return false;
+    // The child is not reaped yet, so its pid cannot have been reused.
+    if (::kill(FPid, SIGKILL) != 0) RaiseErrno("Cannot terminate process " + std::to_string(FPid), errno);
+    Reap(true);
+    if (FKilledBy == SIGKILL) FExitCode = exitCode;
+    return true;
+}
+
+}  // namespace win

@@ -1,0 +1,96 @@
+#pragma once
+// The text of system.reg, the file that holds HKEY_LOCAL_MACHINE of a machine prefix, in the
+// regedit export format (UTF-8 here, where regedit writes UTF-16):
+//
+//   Windows Registry Editor Version 5.00
+//
+//   [HKEY_LOCAL_MACHINE\SOFTWARE\Firebird Project]
+//   "Folder"="C:\\Program Files\\Firebird"
+//   @="the key's default value"
+//   "Count"=dword:00000001
+//
+// Reading accepts LF or CR LF line ends, a UTF-8 byte order mark, blank lines, `;` comments and
+// value types other than strings (`dword:`, `hex:`, `hex(N):` with `\` continuation lines),
+// which are kept verbatim but carry no string. A key written in several sections is one key (a
+// later value of the same name wins), and the ancestors of a key exist even without a section
+// of their own. Deletion entries of .reg patches (`[-KEY]`, `"Name"=-`) are malformed here.
+//
+// Writing keeps the order of sections, values and comments, replaces a value in place, appends
+// new values to their section and new sections at the end of the file, and writes LF line ends
+// with one blank line after the header and after each section.
+//
+// Key and value names compare case-insensitively (SameNameIgnoringCase); the case first written
+// is kept, and a new key takes the case of its existing ancestors. Keys are paths below
+// HKEY_LOCAL_MACHINE ("SOFTWARE\X"); empty components are ignored, so "\SOFTWARE\X\" is the
+// same key and "" is the root. No view redirection happens here.
+//
+// A RegistryFile is a value in memory; Load and Edit each read the file afresh.
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace win {
+
+class RegistryFile {
+public:
+    struct Value {
+        std::string name;                   // "" is the key's default value (@)
+        std::optional<std::string> string;  // the data of a string value (REG_SZ), unescaped
+        std::string raw;                    // for any other type, the text after '=', verbatim
+    };
+
+    // The registry held by `file`; a missing or empty file is an empty registry. Raises EOSError
+    // when the file cannot be read, or is malformed (naming the file, the line and the fault).
+    static RegistryFile Load(const std::filesystem::path& file);
+    // The registry written in `text`; `fileName` names it in error messages.
+    static RegistryFile Parse(std::string_view text, const std::string& fileName);
+
+    // Loads `file`, lets `change` edit the registry and saves it when `change` returns true, all
+    // under an exclusive lock on the file's folder so that concurrent edits are not lost.
+    static void Edit(const std::filesystem::path& file, const std::function<bool(RegistryFile&)>& change);
+
+    // The components of a key path, empty ones ignored: "\SOFTWARE\X\" gives SOFTWARE and X.
+    static std::vector<std::string_view> KeyComponents(std::string_view key);
+
+    std::string Text() const;
+    // Replaces `file` atomically: a temporary file in the same folder, flushed, then renamed.
+    void Save(const std::filesystem::path& file) const;
+
+    bool KeyExists(std::string_view key) const;
+    // Names of the immediate subkeys, in case-insensitive alphabetical order (as RegEnumKeyEx).
+    std::vector<std::string> SubKeyNames(std::string_view key) const;
+    // The value, or nullptr when the key or the value does not exist.
+    const Value* FindValue(std::string_view key, std::string_view name) const;
+
+    // Raise EOSError (ERROR_INVALID_PARAMETER) for a name or string with a line break, which
+    // the format cannot hold.
+    void CreateKey(std::string_view key);
+    void SetString(std::string_view key, std::string_view name, std::string_view data);
+    bool DeleteValue(std::string_view key, std::string_view name);  // false when it does not exist
+    bool DeleteKey(std::string_view key);                           // with its subkeys; false when missing
+
+private:
+    struct Comment {
+        std::string text;
+    };
+    using Line = std::variant<Comment, Value>;
+    struct Section {
+        std::vector<std::string> key;  // components below HKEY_LOCAL_MACHINE
+        std::vector<Line> lines;
+    };
+
+    Section* FindSection(const std::vector<std::string>& key);
+    const Section* FindSection(const std::vector<std::string>& key) const;
+    Section& SectionFor(const std::vector<std::string>& key);
+    static Value* FindIn(Section& section, std::string_view name);
+
+    std::vector<std::string> FPreamble;  // comments before the first section
+    std::vector<Section> FSections;
+};
+
+}  // namespace win

@@ -1,0 +1,331 @@
+#include "platform/win/Win.Process.h"
+
+#include "platform/rtl/Rtl.Exceptions.h"
+#include "platform/win/Win.Errors.h"
+#include "platform/win/Win.Handle.h"
+#include "platform/win/Win.Paths.h"
+#include "platform/win/Win.ProcessList.h"
+#include "support/ChildProgram.h"
+#include "support/ScratchPrefix.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using testing_support::ChildProgram;
+using testing_support::EnvironmentWith;
+using testing_support::ReadToEnd;
+
+namespace {
+
+struct Finished {
+    std::string output;  // standard output and error together
+    std::uint32_t exitCode;
+};
+
+// Runs the child program with `arguments` (Windows command-line text) and extra environment,
+// its output and error through one pipe, and waits for it.
+Finished RunChild(const std::string& arguments, const std::vector<std::string>& environment = {}) {
+    win::AnonymousPipe pipe = win::CreatePipe();
+    win::StartOptions options;
+    options.standardOutput = pipe.write.Get();
+    options.standardError = pipe.write.Get();
+    options.showWindow = win::SW_HIDE;
+    options.environment = EnvironmentWith(environment);
+    win::Process child = win::Process::Start("\"" + ChildProgram() + "\" " + arguments, options);
+    pipe.write.Close();  // the child holds the only write end now
+    std::string output = ReadToEnd(pipe.read);
+    EXPECT_TRUE(child.Wait(win::INFINITE));
+    return {output, child.ExitCode()};
+}
+
+// A child that has said "ready" and waits to be killed, its output on `pipe`.
+struct WaitingChild {
+    win::AnonymousPipe pipe = win::CreatePipe();
+    win::Process process;
+
+    explicit WaitingChild(const std::string& commandLine, int input = -1)
+        : process(Start(commandLine, input, pipe.write.Get())) {
+        pipe.write.Close();
+        std::string said;
+        char c;
+        while (said.find("ready\n") == std::string::npos && pipe.read.Read(&c, 1) == 1) said += c;
+        EXPECT_TRUE(said.ends_with("ready\n")) << said;
+    }
+
+    static win::Process Start(const std::string& commandLine, int input, int output) {
+        win::StartOptions options;
+        options.standardInput = input;
+        options.standardOutput = output;
+        options.environment = EnvironmentWith({"RR_CHILD_WAIT=1"});
+        return win::Process::Start(commandLine, options);
+    }
+};
+
+bool ProcessGone(std::uint32_t pid) { return !fs::exists("/proc/" + std::to_string(pid)); }
+
+// Waits (bounded) for a process that no wait primitive of ours covers to disappear.
+bool EventuallyGone(std::uint32_t pid) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!ProcessGone(pid) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return ProcessGone(pid);
+}
+
+std::string Pattern(std::size_t size) {
+    std::string bytes(size, '\0');
+    for (std::size_t k = 0; k < size; ++k) bytes[k] = static_cast<char>(k % 251);
+    return bytes;
+}
+
+// ---- Output through a pipe -----------------------------------------------------------------------
+
+TEST(Process, OutputReadPieceByPieceEqualsWhatTheChildWrote) {
+    for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{10000}, std::size_t{3 * 1024 * 1024 + 7}}) {
+        SCOPED_TRACE(size);
+        win::AnonymousPipe pipe = win::CreatePipe();
+        win::StartOptions options;
+        options.standardOutput = pipe.write.Get();
+        options.standardError = pipe.write.Get();
+        options.environment = EnvironmentWith({"RR_CHILD_BYTES=" + std::to_string(size)});
+        win::Process child = win::Process::Start("\"" + ChildProgram() + "\"", options);
+        pipe.write.Close();
+
+        // As the gbak runner reads: 4096 bytes at most per read, until ReadFile fails.
+        std::string received;
+        char buffer[4097];
+        std::uint32_t got = 0;
+        unsigned error = 0;
+        std::size_t pieces = 0;
+        while (win::ReadFile(pipe.read, buffer, 4096, got, error)) {
+            ASSERT_GT(got, 0u);
+            ASSERT_LE(got, 4096u);
+            received.append(buffer, got);
+            ++pieces;
+        }
+        EXPECT_EQ(error, win::ERROR_BROKEN_PIPE);
+        EXPECT_EQ(got, 0u);
+        EXPECT_TRUE(received == Pattern(size)) << "received " << received.size() << " bytes";
+        EXPECT_GE(pieces, size / 4096);
+        EXPECT_TRUE(child.Wait(win::INFINITE));
+        EXPECT_EQ(child.ExitCode(), 0u);
+    }
+}
+
+TEST(Process, ArgumentsReachTheChildAsArgv) {
+    struct Case {
+        std::string arguments;
+        std::string printed;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"a \"b c\" \"\" d", "[a]\n[b c]\n[]\n[d]\n"},
+        {"x\\\"y \"C:\\Program Files\\\\\" tail\\", "[x\"y]\n[C:\\Program Files\\]\n[tail\\]\n"},
+        {"%PATH% 100% ^ & | > \"a\"\"b\"", "[%PATH%]\n[100%]\n[^]\n[&]\n[|]\n[>]\n[a\"b]\n"},
+        {"ação \"€ ü\"", "[ação]\n[€ ü]\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const Finished finished = RunChild(c.arguments);
+        EXPECT_EQ(finished.output, c.printed);
+        EXPECT_EQ(finished.exitCode, 0u);
+    }
+}
+
+// ---- Exit codes, waiting and termination -----------------------------------------------------------
+
+TEST(Process, ExitCodeIsTheProgramsOwnOr128PlusTheSignal) {
+    struct Case {
+        std::vector<std::string> environment;
+        std::uint32_t exitCode;
+    };
+    const Case cases[] = {
+        {{}, 0},
+        {{"RR_CHILD_EXIT=3"}, 3},
+        {{"RR_CHILD_EXIT=255"}, 255},
+        {{"RR_CHILD_SIGNAL=15"}, 128 + 15},
+        {{"RR_CHILD_SIGNAL=11"}, 128 + 11},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.environment.empty() ? "plain" : c.environment[0]);
+        EXPECT_EQ(RunChild("x", c.environment).exitCode, c.exitCode);
+    }
+}
+
+TEST(Process, WaitTimesOutOnARunningChildThenTerminateEndsIt) {
+    WaitingChild child("\"" + ChildProgram() + "\"");
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_FALSE(child.process.Wait(60));
+    EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(60));
+    EXPECT_FALSE(child.process.Wait(0));
+    EXPECT_EQ(child.process.ExitCode(), win::STILL_ACTIVE);
+
+    EXPECT_TRUE(child.process.Terminate(7));
+    EXPECT_TRUE(child.process.Wait(0));
+    EXPECT_EQ(child.process.ExitCode(), 7u);
+    EXPECT_FALSE(child.process.Terminate(9));  // already ended: nothing changes
+    EXPECT_EQ(child.process.ExitCode(), 7u);
+    EXPECT_EQ(ReadToEnd(child.pipe.read), "");
+}
+
+TEST(Process, AChildKilledFromOutsideReportsTheSignal) {
+    WaitingChild child("\"" + ChildProgram() + "\"");
+    EXPECT_TRUE(win::TerminateProcessById(child.process.Id(), 0));
+    EXPECT_TRUE(child.process.Wait(win::INFINITE));
+    EXPECT_EQ(child.process.ExitCode(), 128u + 9u);
+}
+
+TEST(Process, AnAbandonedChildIsReapedWhenItEnds) {
+    std::uint32_t pid = 0;
+    {
+        WaitingChild child("\"" + ChildProgram() + "\"");
+        pid = child.process.Id();
+    }  // destroyed while running: it keeps running
+    EXPECT_FALSE(ProcessGone(pid));
+    EXPECT_TRUE(win::TerminateProcessById(pid, 0));
+    EXPECT_TRUE(EventuallyGone(pid)) << "process " << pid << " left as a zombie";
+}
+
+// ---- What the child gets ------------------------------------------------------------------------------
+
+TEST(Process, OnlyTheThreeStandardHandlesAreInherited) {
+    const win::FileHandle notCloseOnExec(::open("/dev/null", O_RDONLY));  // would leak through a bare fork+exec
+    ASSERT_TRUE(notCloseOnExec.IsOpen());
+    win::AnonymousPipe input = win::CreatePipe();
+    win::AnonymousPipe output = win::CreatePipe();
+    win::StartOptions options;
+    options.standardInput = input.read.Get();
+    options.standardOutput = output.write.Get();
+    options.standardError = output.write.Get();
+    options.environment = EnvironmentWith({"RR_CHILD_FDS=1"});
+    win::Process child = win::Process::Start("\"" + ChildProgram() + "\"", options);
+    output.write.Close();
+    EXPECT_EQ(ReadToEnd(output.read), "0 1 2\n");
+    EXPECT_TRUE(child.Wait(win::INFINITE));
+}
+
+TEST(Process, WorkingFolderIsAWindowsPathResolvedIgnoringCase) {
+    testing_support::ScratchPrefix prefix;
+    fs::create_directories(prefix.DriveC() / "Work Folder");
+    win::AnonymousPipe pipe = win::CreatePipe();
+    win::StartOptions options;
+    options.standardOutput = pipe.write.Get();
+    options.currentDirectory = "c:\\WORK FOLDER";
+    options.environment = EnvironmentWith({"RR_CHILD_CWD=1"});
+    win::Process child = win::Process::Start("\"" + ChildProgram() + "\"", options);
+    pipe.write.Close();
+    EXPECT_EQ(ReadToEnd(pipe.read), (prefix.DriveC() / "Work Folder").string() + "\n");
+    EXPECT_TRUE(child.Wait(win::INFINITE));
+}
+
+// ---- Failures to start ---------------------------------------------------------------------------------
+
+TEST(Process, StartFailuresRaiseTheWindowsErrorWithTheProgramsName) {
+    testing_support::ScratchPrefix prefix;
+    const auto makeFile = [&](const std::string& name, const std::string& content, fs::perms perms) {
+        std::ofstream(prefix.DriveC() / name) << content;
+        fs::permissions(prefix.DriveC() / name, perms);
+    };
+    makeFile("notes.txt", "just text\n", fs::perms::owner_read | fs::perms::owner_write);
+    makeFile("garbage.exe", "\x01\x02 not a program\n", fs::perms::owner_all);
+    makeFile("orphan.exe", "#!/nonexistent/interpreter\n", fs::perms::owner_all);
+
+    struct Case {
+        const char* what;
+        std::string commandLine;
+        std::function<void(win::StartOptions&)> adjust;
+        unsigned code;
+        std::string message;
+    };
+    const std::string child = "\"" + ChildProgram() + "\"";
+    const Case cases[] = {
+        {"missing program", "\"C:\\missing.exe\" a", nullptr, win::ERROR_FILE_NOT_FOUND,
+         "Cannot start \"C:\\missing.exe\". The system cannot find the file specified"},
+        {"missing folder", "\"C:\\no\\such\\x.exe\"", nullptr, win::ERROR_PATH_NOT_FOUND,
+         "Cannot start \"C:\\no\\such\\x.exe\". The system cannot find the path specified"},
+        {"not executable", "C:\\notes.txt", nullptr, win::ERROR_ACCESS_DENIED,
+         "Cannot start \"C:\\notes.txt\". Access is denied"},
+        {"not a program", "C:\\garbage.exe", nullptr, win::ERROR_BAD_EXE_FORMAT,
+         "Cannot start \"C:\\garbage.exe\". The file is not a valid Win32 application"},
+        {"missing interpreter", "C:\\orphan", nullptr, win::ERROR_FILE_NOT_FOUND,
+         "Cannot start \"C:\\orphan\". The system cannot find the file specified"},
+        {"missing working folder", child, [](win::StartOptions& o) { o.currentDirectory = "C:\\nowhere"; },
+         win::ERROR_DIRECTORY,
+         "Cannot start \"" + ChildProgram() + "\" in the folder \"C:\\nowhere\". The directory name is invalid"},
+        {"closed standard handle", child, [](win::StartOptions& o) { o.standardOutput = 987; },
+         win::ERROR_INVALID_HANDLE,
+         "Cannot start \"" + ChildProgram() + "\" with standard handle 987. The handle is invalid"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        win::StartOptions options;
+        if (c.adjust) c.adjust(options);
+        try {
+            win::Process::Start(c.commandLine, options);
+            ADD_FAILURE() << "started";
+        } catch (const EOSError& error) {
+            EXPECT_EQ(error.ErrorCode(), c.code);
+            EXPECT_EQ(error.Message(), c.message);
+        }
+    }
+}
+
+// ---- Snapshot and termination by id ------------------------------------------------------------------
+
+TEST(ProcessList, SnapshotFindsAStartedChildByNameAndTerminatesIt) {
+    testing_support::ScratchPrefix prefix;
+    const std::string pid = std::to_string(::getpid());
+    const fs::path link = prefix.DriveC() / ("rrsnap-" + pid + ".exe");  // longer than the kernel's 15 bytes
+    fs::create_symlink(RR_TEST_CHILD, link);
+    const fs::path script = prefix.DriveC() / ("rrscript-" + pid + ".exe");
+    std::ofstream(script) << "#!/bin/sh\necho ready\nread line\n";
+    fs::permissions(script, fs::perms::owner_all);
+    win::AnonymousPipe input = win::CreatePipe();  // the script reads it until the test ends
+
+    struct Case {
+        const char* what;
+        std::string commandLine;
+        std::string exeFile;
+        std::string argv0Name;
+    };
+    const Case cases[] = {
+        {"program", "\"" + ChildProgram() + "\" x", "rr-test-child", "rr-test-child"},
+        {"link to a program", "C:\\rrsnap-" + pid + ".exe", "rrsnap-" + pid + ".exe", "rrsnap-" + pid + ".exe"},
+        {"script", "C:\\rrscript-" + pid + ".exe", "rrscript-" + pid + ".exe", "sh"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WaitingChild child(c.commandLine, input.read.Get());
+        const std::vector<win::ProcessEntry> snapshot = win::SnapshotProcesses();
+        EXPECT_TRUE(std::is_sorted(snapshot.begin(), snapshot.end(),
+                                   [](const auto& a, const auto& b) { return a.processId < b.processId; }));
+        const auto entry = std::find_if(snapshot.begin(), snapshot.end(),
+                                        [&](const win::ProcessEntry& e) { return e.processId == child.process.Id(); });
+        ASSERT_NE(entry, snapshot.end());
+        EXPECT_EQ(entry->exeFile, c.exeFile);
+        EXPECT_EQ(entry->argv0Name, c.argv0Name);
+        EXPECT_EQ(entry->parentProcessId, static_cast<std::uint32_t>(::getpid()));
+        EXPECT_FALSE(entry->executable.empty());
+
+        EXPECT_TRUE(win::TerminateProcessById(entry->processId, 0));
+        EXPECT_TRUE(child.process.Wait(win::INFINITE));
+        EXPECT_EQ(child.process.ExitCode(), 137u);
+    }
+}
+
+TEST(ProcessList, TerminateRefusesIdsThatNameNoProcess) {
+    EXPECT_FALSE(win::TerminateProcessById(0, 0));  // kill(0) would hit our own process group
+    EXPECT_FALSE(win::TerminateProcessById(0xFFFFFFFF, 0));  // kill(-1) would hit everything
+    EXPECT_FALSE(win::TerminateProcessById(static_cast<std::uint32_t>(INT_MAX), 0));  // above pid_max
+}
+
+}  // namespace
