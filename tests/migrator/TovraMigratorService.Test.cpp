@@ -4,6 +4,7 @@
 #include "migrator/TovraRirorizaRazuvaza.Service.h"
 
 #include "framework/Padrao.Utils.h"
+#include "migrator/TovraRirorizaRazuvaza.Conexoes.h"
 #include "platform/firebird/Fb.Client.h"
 #include "platform/firebird/Fb.ConnectionDefs.h"
 #include "platform/rtl/Rtl.DateTime.h"
@@ -206,6 +207,29 @@ TEST_F(MigratorService, ValidarBackupRefusesADatabaseTheServerHasAttached) {
     conexao.Close();
     ASSERT_TRUE(LocalPortAccepts(server.Port()));
     EXPECT_EQ(FalhaDe([&] { servico.ValidarBackup(banco); }).mensagem, "");
+}
+
+// A definition that names the server by this machine's network address, as one written on
+// another machine of the shop does: the connection test reaches the local server, so the database
+// is listed, and the backup check counts it as local too.
+TEST_F(MigratorService, ADefinitionGivingThisMachinesAddressIsListedAndLocal) {
+    const std::string ip = GetIPLocal();
+    ASSERT_NE(ip, "");
+    const FirebirdServer server;
+    server.CreateDatabase(Host("Dados/TOVRA.FDB"));
+    Escrever("Tovra Sistemas/FDConnectionDefs.ini", "[Tovra]\r\nDriverID=FB\r\nServer=" + ip + "\r\nPort=" +
+                                                        std::to_string(server.Port()) +
+                                                        "\r\nDatabase=C:\\Dados\\TOVRA.FDB\r\n");
+    fb::ConnectionDefs defs{{"C:\\Tovra Sistemas\\FDConnectionDefs.ini"}};
+    fb::Connection conexao(defs);
+    std::vector<std::string> falhas;
+    const TListaConexoes lista =
+        CarregarConexoes(defs, conexao, TOpcoesCarga{}, [&](const std::string& ALinha) { falhas.push_back(ALinha); });
+    EXPECT_EQ(falhas, std::vector<std::string>{});
+    ASSERT_EQ(lista.size(), 2u);
+    EXPECT_EQ(lista[0]->Host(), ip);
+    for (const auto& banco : lista)
+        EXPECT_EQ(FalhaDe([&] { servico.ValidarBackup(*banco); }).mensagem, "") << banco->Nome();
 }
 
 TEST_F(MigratorService, RenameExistingFileStampsTheFileNameBeforeItsExtension) {
