@@ -1,6 +1,6 @@
 #include "migrator/TovraRirorizaRazuvaza.Service.h"
 
-#include "framework/Padrao.Utils.h"
+#include "platform/net/Net.LocalServer.h"
 #include "platform/rtl/Rtl.DateTime.h"
 #include "platform/rtl/Rtl.IOUtils.h"
 #include "platform/win/Win.Files.h"
@@ -13,19 +13,14 @@ std::string InserirAntesDaExtensao(const std::string& AFileName, const std::stri
     return TPath::ChangeExtension(AFileName, AInfixo + TPath::GetExtension(AFileName));
 }
 
-// The host names a database on this machine; later candidates are computed only when needed.
-bool HostLocal(const std::string& AHost) {
-    return AHost == "127.0.0.1" || AHost == "localhost" || AHost == GetIPLocal() ||
-           AHost == LowerCase(GetNomeComputador());
-}
-
 }  // namespace
 
 void TMigratorService::ValidarBackup(const TConexao& AConexao) {
     const std::string LCaminho = Trim(AConexao.Caminho());
     // ASCII upper-casing: no character outside ASCII upper-cases to F, D or B.
     if (UpperCase(TPath::GetExtension(LCaminho)) != ".FDB") throw Exception("Banco de dados inválido: " + LCaminho);
-    if (!HostLocal(AConexao.Host()))
+    // The client wrapper's rule, with the host exactly as stored.
+    if (!net::IsLocalServer(AConexao.Host(), net::ServerNameMatch::Exact))
         throw Exception("Este processo só pode ser efetuado na mesma máquina do servidor de banco de dados. - Local: " +
                         AConexao.Host());
     if (ArquivoEmUso(LCaminho))

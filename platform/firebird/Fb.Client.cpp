@@ -1,7 +1,7 @@
 #include "platform/firebird/Fb.Client.h"
 
 #include "platform/firebird/Fb.ConnectionDefs.h"
-#include "platform/win/Win.Environment.h"
+#include "platform/net/Net.LocalServer.h"
 #include "platform/win/Win.Paths.h"
 
 #include <ibase.h>
@@ -122,16 +122,10 @@ private:
     isc_db_handle FHandle = 0;
 };
 
-bool IsLocalServer(const std::string& server) {
-    const std::string name = Trimmed(server);
-    return name.empty() || name == kLocalAddress || win::SameNameIgnoringCase(name, "localhost") ||
-           win::SameNameIgnoringCase(name, win::ComputerName());
-}
-
 std::string ConnectionString(const std::string& server, const std::string& port, const std::string& database) {
     const std::string portPart = Trimmed(port).empty() ? "" : "/" + Trimmed(port);
     const std::string path = Trimmed(database);
-    if (!IsLocalServer(server)) return Trimmed(server) + portPart + ":" + path;
+    if (!net::IsLocalServer(server, net::ServerNameMatch::AnySpelling)) return Trimmed(server) + portPart + ":" + path;
     return kLocalAddress + portPart + ":" + (IsDrivePath(path) ? win::ToHostPath(path).string() : path);
 }
 

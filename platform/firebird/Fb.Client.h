@@ -3,9 +3,10 @@
 // name of a connection definition (Fb.ConnectionDefs.h). See docs/firebird.md.
 //
 // The definition gives "Server", "Port" and "Database". A server that names this machine
-// ("127.0.0.1", "localhost" or the computer name, ignoring case; an empty one too) is reached at
-// 127.0.0.1, and a drive path of the database ("C:\...") becomes its host path in the machine
-// prefix (win::ToHostPath). Every attachment goes through TCP, since the server is a separate
+// (net::IsLocalServer in any spelling: "127.0.0.1", "localhost", an address of its interfaces or
+// the computer name, ignoring case and blanks; an empty one too) is reached at 127.0.0.1, and a
+// drive path of the database ("C:\...") becomes its host path in the machine prefix
+// (win::ToHostPath). Every attachment goes through TCP, since the server is a separate
 // process: "<server>/<port>:<path>", without "/<port>" when the port is empty (Firebird's
 // default, 3050). The connection never prompts: the caller gives user and password.
 //
@@ -38,10 +39,6 @@ public:
 private:
     long FErrorCode;
 };
-
-// True when `server` names this machine: empty, "127.0.0.1", "localhost" or the computer name,
-// ignoring case and surrounding blanks.
-bool IsLocalServer(const std::string& server);
 
 // The Firebird connection string of a database on a server (see above).
 std::string ConnectionString(const std::string& server, const std::string& port, const std::string& database);

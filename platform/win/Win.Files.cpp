@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
+#include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,9 +20,20 @@ namespace {
 
 std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
 
+// The host path for a question about a file: none when the Windows path names nothing on this
+// machine (a UNC path, a malformed drive), which, as for a failed GetFileAttributes, is no file.
+std::optional<fs::path> HostPathToAsk(const std::string& path) {
+    try {
+        return ToHostPath(path);
+    } catch (const EOSError&) {
+        return std::nullopt;
+    }
+}
+
 bool StatIs(const std::string& path, mode_t type) {
+    const std::optional<fs::path> host = HostPathToAsk(path);
     struct stat st {};
-    return ::stat(ToHostPath(path).c_str(), &st) == 0 && (st.st_mode & S_IFMT) == type;
+    return host && ::stat(host->c_str(), &st) == 0 && (st.st_mode & S_IFMT) == type;
 }
 
 // The Windows error of a failed open: a missing folder on the way is "path not found".
@@ -188,7 +200,9 @@ void ExclusiveFile::Close() {
 }
 
 bool IsFileInUse(const std::string& path) {
-    const FileHandle file(::open(ToHostPath(path).c_str(), O_RDONLY | O_CLOEXEC));
+    const std::optional<fs::path> host = HostPathToAsk(path);
+    if (!host) return false;
+    const FileHandle file(::open(host->c_str(), O_RDONLY | O_CLOEXEC));
     if (!file.IsOpen()) return false;
     if (::flock(file.Get(), LOCK_EX | LOCK_NB) == 0) return false;  // released by close
     return errno == EWOULDBLOCK;

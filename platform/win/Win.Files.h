@@ -11,6 +11,8 @@
 
 namespace win {
 
+// The questions never raise: a path that names nothing on this machine (a UNC path, a malformed
+// drive) is neither a file nor a folder, as for a failed GetFileAttributes.
 bool FileExists(const std::string& path);       // an existing file, not a folder
 bool DirectoryExists(const std::string& path);  // an existing folder
 std::uintmax_t FileSize(const std::string& path);
@@ -50,7 +52,7 @@ private:
 };
 
 // True when a file is held by another opener without sharing (ERROR_SHARING_VIOLATION);
-// false for a free, missing or unreadable file.
+// false for a free, missing or unreadable file and for a path that names nothing on this machine.
 bool IsFileInUse(const std::string& path);
 
 }  // namespace win

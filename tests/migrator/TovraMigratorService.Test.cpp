@@ -4,6 +4,7 @@
 #include "migrator/TovraRirorizaRazuvaza.Service.h"
 
 #include "framework/Padrao.Utils.h"
+#include "migrator/TovraRirorizaRazuvaza.Conexoes.h"
 #include "platform/firebird/Fb.Client.h"
 #include "platform/firebird/Fb.ConnectionDefs.h"
 #include "platform/rtl/Rtl.DateTime.h"
@@ -163,11 +164,12 @@ TEST_F(MigratorService, ValidarBackupRefusesAFileAnotherProgramHolds) {
     EXPECT_EQ(FalhaDe([&] { servico.ValidarBackup(local); }).mensagem, "");
 }
 
-TEST(MigratorServiceArquivoEmUso, OnlyAHeldFileIsInUse) {
-    ScratchPrefix prefix;
-    fs::create_directories(prefix.DriveC() / "Dados" / "Pasta.FDB");
-    std::ofstream(prefix.DriveC() / "Dados" / "livre.fdb") << "x";
-    std::ofstream(prefix.DriveC() / "Dados" / "preso.fdb") << "x";
+// Only a file that another opener holds is in use; a path that finds no file, or names nothing on
+// this machine (a share, a drive it does not have, a malformed drive), is not.
+TEST_F(MigratorService, ValidarBackupCountsOnlyAHeldFileAsInUse) {
+    fs::create_directories(Host("Dados/Pasta.FDB"));
+    Escrever("Dados/livre.fdb", "x");
+    Escrever("Dados/preso.fdb", "x");
     const win::ExclusiveFile held("C:\\Dados\\preso.fdb", win::ExclusiveFile::Mode::Read);
     struct Caso {
         std::string caminho;
@@ -175,12 +177,21 @@ TEST(MigratorServiceArquivoEmUso, OnlyAHeldFileIsInUse) {
     };
     const Caso casos[] = {
         {"C:\\Dados\\preso.fdb", true},
+        {"c:/dados/PRESO.FDB", true},
         {"C:\\Dados\\livre.fdb", false},
         {"C:\\Dados\\nada.fdb", false},
         {"C:\\Nada\\nada.fdb", false},
         {"C:\\Dados\\Pasta.FDB", false},
+        {"\\\\servidor\\dados\\TOVRA.FDB", false},
+        {"//servidor/dados/TOVRA.FDB", false},
+        {"D:\\Dados\\TOVRA.FDB", false},
+        {"1:\\Dados\\TOVRA.FDB", false},
     };
-    for (const Caso& c : casos) EXPECT_EQ(TMigratorServiceTestAccess::ArquivoEmUso(c.caminho), c.emUso) << c.caminho;
+    for (const Caso& c : casos) {
+        const Falha falha = FalhaDe([&] { servico.ValidarBackup(TConexao("Tovra", "localhost", "3050", c.caminho)); });
+        EXPECT_EQ(falha.mensagem, c.emUso ? kEmUso : "") << c.caminho;
+        EXPECT_EQ(falha.classe, c.emUso ? Classe::Plana : Classe::Nenhuma) << c.caminho;
+    }
 }
 
 // A database that the Firebird server has attached is in use; once detached, it is free again
@@ -206,6 +217,29 @@ TEST_F(MigratorService, ValidarBackupRefusesADatabaseTheServerHasAttached) {
     conexao.Close();
     ASSERT_TRUE(LocalPortAccepts(server.Port()));
     EXPECT_EQ(FalhaDe([&] { servico.ValidarBackup(banco); }).mensagem, "");
+}
+
+// A definition that names the server by this machine's network address, as one written on
+// another machine of the shop does: the connection test reaches the local server, so the database
+// is listed, and the backup check counts it as local too.
+TEST_F(MigratorService, ADefinitionGivingThisMachinesAddressIsListedAndLocal) {
+    const std::string ip = GetIPLocal();
+    ASSERT_NE(ip, "");
+    const FirebirdServer server;
+    server.CreateDatabase(Host("Dados/TOVRA.FDB"));
+    Escrever("Tovra Sistemas/FDConnectionDefs.ini", "[Tovra]\r\nDriverID=FB\r\nServer=" + ip + "\r\nPort=" +
+                                                        std::to_string(server.Port()) +
+                                                        "\r\nDatabase=C:\\Dados\\TOVRA.FDB\r\n");
+    fb::ConnectionDefs defs{{"C:\\Tovra Sistemas\\FDConnectionDefs.ini"}};
+    fb::Connection conexao(defs);
+    std::vector<std::string> falhas;
+    const TListaConexoes lista =
+        CarregarConexoes(defs, conexao, TOpcoesCarga{}, [&](const std::string& ALinha) { falhas.push_back(ALinha); });
+    EXPECT_EQ(falhas, std::vector<std::string>{});
+    ASSERT_EQ(lista.size(), 2u);
+    EXPECT_EQ(lista[0]->Host(), ip);
+    for (const auto& banco : lista)
+        EXPECT_EQ(FalhaDe([&] { servico.ValidarBackup(*banco); }).mensagem, "") << banco->Nome();
 }
 
 TEST_F(MigratorService, RenameExistingFileStampsTheFileNameBeforeItsExtension) {
@@ -244,10 +278,14 @@ TEST_F(MigratorService, RenameExistingFileStampsTheFileNameBeforeItsExtension) {
     EXPECT_EQ(log.Count(), 0);
 }
 
-TEST_F(MigratorService, RenameExistingFileLeavesAMissingFileOrAFolderAlone) {
+// Where no file exists there is nothing to rename: a missing file, a folder, and paths that name
+// nothing on this machine (a share, a drive it does not have, a malformed drive).
+TEST_F(MigratorService, RenameExistingFileLeavesAPathWithoutAFileAlone) {
     fs::create_directories(Host("Dados/Pasta.FDB"));
-    servico.RenameExistingFile("C:\\Dados\\NADA.FDB");
-    servico.RenameExistingFile("C:\\Dados\\Pasta.FDB");
+    for (const char* caminho : {"C:\\Dados\\NADA.FDB", "C:\\Dados\\Pasta.FDB", "\\\\servidor\\dados\\TOVRA.FDB",
+                                "//servidor/dados/TOVRA.FDB", "D:\\Dados\\TOVRA.FDB", "1:\\Dados\\TOVRA.FDB"}) {
+        EXPECT_EQ(FalhaDe([&] { servico.RenameExistingFile(caminho); }).classe, Classe::Nenhuma) << caminho;
+    }
     EXPECT_EQ(Nomes("Dados"), std::vector<std::string>{"Pasta.FDB"});
     EXPECT_EQ(log.Count(), 0);
 }
@@ -364,12 +402,19 @@ TEST_F(MigratorService, DeletarArquivoRefusedIsLoggedAndRaised) {
     EXPECT_TRUE(fs::exists(Host("Dados/BANCO.FDB")));
 }
 
-TEST_F(MigratorService, RegistrarErroLogsAndRaisesThePrefixedMessage) {
-    const Falha falha =
-        FalhaDe([&] { TMigratorServiceTestAccess(servico).RegistrarErro("Erro ao deletar arquivo: ", Exception("motivo")); });
-    EXPECT_EQ(falha.mensagem, "Erro ao deletar arquivo: motivo");
+// A failed rename is logged and raised as TDBServiceException with the prefixed system message.
+TEST_F(MigratorService, RenameExistingFileOfAHeldFileIsLoggedAndRaised) {
+    Escrever("Dados/BANCO.FDB", "x");
+    const win::ExclusiveFile held("C:\\Dados\\BANCO.FDB", win::ExclusiveFile::Mode::Read);
+    const Falha falha = FalhaDe([&] { servico.RenameExistingFile("C:\\Dados\\BANCO.FDB"); });
+    EXPECT_TRUE(std::regex_match(falha.mensagem,
+                                 std::regex(R"(Erro ao renomar arquivo: Cannot move "C:\\Dados\\BANCO\.FDB" to )"
+                                            R"("C:\\Dados\\BANCO\.\d{8}_\d{6}\.FDB"\. The process cannot access the )"
+                                            R"(file because it is being used by another process)")))
+        << falha.mensagem;
     EXPECT_EQ(falha.classe, Classe::DBService);
-    EXPECT_EQ(Linhas(log), std::vector<std::string>{"Erro ao deletar arquivo: motivo"});
+    EXPECT_EQ(Linhas(log), std::vector<std::string>{falha.mensagem});
+    EXPECT_EQ(Nomes("Dados"), std::vector<std::string>{"BANCO.FDB"});
 }
 
 TEST(MigratorServiceFormatarTamanho, UsesTheLocaleDecimalSeparator) {

@@ -1,5 +1,6 @@
 #include "platform/firebird/Fb.Client.h"
 #include "platform/firebird/Fb.ConnectionDefs.h"
+#include "platform/net/Net.Interfaces.h"
 #include "platform/rtl/Rtl.Exceptions.h"
 #include "platform/win/Win.Environment.h"
 #include "platform/win/Win.Files.h"
@@ -96,6 +97,7 @@ TEST(FbConnectionString, LocalServersAreReachedAtTheLoopbackWithHostPaths) {
         {Lower(win::ComputerName()), "3050", "C:\\Dados\\BASE.FDB", "127.0.0.1/3050:" + host},
         {"", "", "C:\\Dados\\BASE.FDB", "127.0.0.1:" + host},  // no server: this machine; no port: default
         {"localhost", "3050", "employee", "127.0.0.1/3050:employee"},  // an alias is not a path
+        {net::FirstInterfaceAddress(), "3050", "C:\\Dados\\BASE.FDB", "127.0.0.1/3050:" + host},  // its address
         // another machine: its own path, untouched
         {"SRV01", "3050", "C:\\dados\\BASE.FDB", "SRV01/3050:C:\\dados\\BASE.FDB"},
         {"10.0.0.7", "", "D:\\x.fdb", "10.0.0.7:D:\\x.fdb"},
@@ -103,14 +105,15 @@ TEST(FbConnectionString, LocalServersAreReachedAtTheLoopbackWithHostPaths) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.server + " " + c.port + " " + c.database);
         EXPECT_EQ(fb::ConnectionString(c.server, c.port, c.database), c.expected);
-        EXPECT_EQ(fb::IsLocalServer(c.server), c.expected.starts_with("127.0.0.1"));
     }
 }
 
 TEST_F(FbClient, OpensByDefinitionOnTheLocalServer) {
     const std::string port = std::to_string(server->Port());
     const std::string expected = server->Address(databaseHost);
-    for (const std::string& name : {std::string("127.0.0.1"), std::string("localhost"), Lower(win::ComputerName())}) {
+    // The machine's own network address too, as a definition written on another machine names it.
+    const std::string names[] = {"127.0.0.1", "localhost", Lower(win::ComputerName()), net::FirstInterfaceAddress()};
+    for (const std::string& name : names) {
         SCOPED_TRACE(name);
         Define(name, port, "c:\\tovra sistemas\\tovra.fdb");  // found whatever its case
         connection.Open("TOVRA", "SYSDBA", testing_support::kFirebirdPassword);

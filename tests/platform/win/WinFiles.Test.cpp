@@ -68,6 +68,19 @@ TEST_F(WinFiles, CreatesReadsAndDescribesFilesAndFolders) {
     win::DeleteTree("C:\\tovra sistemas");  // missing is fine
 }
 
+// The questions answer false, as a failed GetFileAttributes does, for paths that name nothing on
+// this machine; the operations still raise for them.
+TEST_F(WinFiles, PathsThatNameNothingHereAreNoFile) {
+    for (const char* path : {"\\\\server\\share\\x.fdb", "//server/share", "\\\\server", "1:\\x.fdb", "D:\\x.fdb"}) {
+        SCOPED_TRACE(path);
+        EXPECT_FALSE(win::FileExists(path));
+        EXPECT_FALSE(win::DirectoryExists(path));
+        EXPECT_FALSE(win::IsFileInUse(path));
+    }
+    ExpectError([] { win::ReadAllBytes("\\\\server\\share\\x.fdb"); },
+                "\"\\\\server\\share\\x.fdb\": The network path was not found", win::ERROR_BAD_NETPATH);
+}
+
 TEST_F(WinFiles, MoveRenamesAndNeverReplaces) {
     win::WriteAllBytes("C:\\a.fdb", "A");
     win::WriteAllBytes("C:\\b.fdb", "B");
