@@ -205,6 +205,9 @@ void TFormRirorizaRazuvaza::CriarComponentes() {
     CriarMenuLateral();
     CriarPaginas();
     CriarRodape();
+    // The gear and its label overlap the page control's top edge: above it, they get their clicks.
+    lblConfig->raise();
+    imgConfig->raise();
 }
 
 void TFormRirorizaRazuvaza::CriarCabecalho() {
