@@ -4,6 +4,7 @@
 #include "platform/rtl/Rtl.IOUtils.h"
 #include "platform/rtl/Rtl.SysUtils.h"
 #include "platform/win/Win.Files.h"
+#include "platform/win/Win.Profile.h"
 
 #include <algorithm>
 #include <cctype>
@@ -69,11 +70,12 @@ std::vector<std::string> TBackupsIni::Chaves() const {
 }
 
 void TBackupsIni::Salvar(const TListaBackups& ABackups, TDateTime AInstante, const TRegistrarLinha& ALinha) {
-    for (const TBackupInfo& info : ABackups) {
-        FArquivo.WriteString(Secao, GetChaveBackup(info.Conexao->Nome()), info.ArquivoFBK);
+    win::ProfileValues valores;
+    for (const TBackupInfo& info : ABackups) valores.emplace_back(GetChaveBackup(info.Conexao->Nome()), info.ArquivoFBK);
+    valores.emplace_back(ChaveUltimoBackup, DateTimeToStr(AInstante));
+    win::WritePrivateProfileStrings(Secao, valores, FArquivo.FileName());
+    for (const TBackupInfo& info : ABackups)
         ALinha("Arquivo backup salvo no INI: " + info.Conexao->Nome() + " -> " + info.ArquivoFBK);
-    }
-    FArquivo.WriteString(Secao, ChaveUltimoBackup, DateTimeToStr(AInstante));
 }
 
 TListaBackups TBackupsIni::Carregar(const TRegistrarLinha& ALinha) const {

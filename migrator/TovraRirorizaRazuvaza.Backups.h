@@ -54,8 +54,9 @@ class TBackupsIni {
 public:
     explicit TBackupsIni(TIniFile& AArquivo) : FArquivo(AArquivo) {}
 
-    // Writes one key per record, in order, reporting each, then "UltimoBackup" with AInstante.
-    // Raises EOSError when the file cannot be written.
+    // Writes one key per record, in order, then "UltimoBackup" with AInstante, in one write of the
+    // file, so that it never holds the keys of two runs; then reports each key. Raises EOSError
+    // when the file cannot be written, leaving it as it was.
     void Salvar(const TListaBackups& ABackups, TDateTime AInstante, const TRegistrarLinha& ALinha);
     // The records of the keys "BackupFile_*" in file order (empty values skipped), reporting two
     // lines each. Without any such key it reports the "ERRO:" line and raises Exception.

@@ -5,8 +5,6 @@
 #include "framework/Padrao.ResourceIcons.h"
 #include "framework/Padrao.Utils.h"
 #include "framework/uMensagemTemporaria.h"
-#include "migrator/Tovra.Constantes.h"
-#include "migrator/Tovra.Gbak.Service.h"
 #include "platform/qt/Qt.Application.h"
 #include "platform/qt/Qt.Colors.h"
 #include "platform/qt/Qt.Controls.h"
@@ -16,7 +14,6 @@
 #include "platform/qt/Qt.Text.h"
 #include "platform/rtl/Rtl.IOUtils.h"
 #include "platform/rtl/Rtl.SysUtils.h"
-#include "platform/win/Win.Files.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -205,6 +202,9 @@ void TFormRirorizaRazuvaza::CriarComponentes() {
     CriarMenuLateral();
     CriarPaginas();
     CriarRodape();
+    // The gear and its label overlap the page control's top edge: above it, they get their clicks.
+    lblConfig->raise();
+    imgConfig->raise();
 }
 
 void TFormRirorizaRazuvaza::CriarCabecalho() {
@@ -494,6 +494,7 @@ bool TFormRirorizaRazuvaza::PodeFocar(const QWidget* AControle) const {
 }
 
 void TFormRirorizaRazuvaza::AtualizarControles() {
+    btnBackup->setEnabled(FEtapaBackup.PodeIniciar());
     btnAnterior->setEnabled(FBotoes.Anterior);
     btnProximo->setEnabled(FBotoes.Proximo);
     btnSair->setEnabled(FBotoes.Sair);
@@ -706,53 +707,29 @@ void TFormRirorizaRazuvaza::AtualizarCaminhosBancos() {
 
 // ---- Backup step -------------------------------------------------------------------------------------
 
-void TFormRirorizaRazuvaza::EfetuarBackup() {
-    if (FConexoes == nullptr || FConexoes->empty()) {
-        TDialog::Abort("Nenhuma conexão com banco de dados encontrada.", true);
-        return;
-    }
-    // Not caught: before the busy state, the application's default display shows it.
-    FMigratorService->ValidarBackup(*FConexoes->front());
+class TFormRirorizaRazuvaza::TPaginaBackupJanela final : public TPaginaBackup {
+public:
+    explicit TPaginaBackupJanela(TFormRirorizaRazuvaza& AForm) : F(AForm) {}
 
-    const TGBakCallback callback = [this](const std::string& ATexto, bool AErro) { AdicionarLog(ATexto, AErro); };
-    IniciarProcessamento(pnlAguardeBackup);
-    try {
-        PrepararBackups();
-        FHoraInicioBackup = Now();
-        for (TBackupInfo& info : FBackupList) {
-            RegistrarLinha(
-                Format("Iniciando backup de: %s . Hora: %s", info.Conexao->Nome(), TimeToStr(FHoraInicioBackup)));
-            RegistrarLinha(Format("Banco origem: %s", info.Conexao->Caminho()));
-            RegistrarLinha(Format("Arquivo fbk: %s", info.ArquivoFBK));
-            RegistrarLinha(SeparadorLog);
-            {
-                TGBakService gbak;
-                gbak.Backup(info.Conexao->Caminho(), info.ArquivoFBK, callback);
-            }
-            if (!ArquivoExiste(info.ArquivoFBK))
-                throw Exception(Format("Falha ao criar backup de %s", info.Conexao->Nome()));
-            info.BackupConcluido = true;
-        }
-        SalvarBackupsNoIni();
-    } catch (const std::exception& E) {
-        const std::string mensagem = E.what();
-        FinalizarProcessamento(pnlAguardeBackup, true);
-        RegistrarLinha("Erro ao realizar backup: " + mensagem);
-        TDialog::Abort("Erro ao realizar backup:\r\n" + mensagem, true);
-        return;
-    }
-    FinalizarProcessamento(pnlAguardeBackup, false);
-    ExibirResumoBackup();
+    void RegistrarLinha(const std::string& ALinha) override { F.RegistrarLinha(ALinha); }
+    void AdicionarLog(const std::string& ATexto, bool AErro) override { F.AdicionarLog(ATexto, AErro); }
+    void IniciarProcessamento() override { F.IniciarProcessamento(F.pnlAguardeBackup); }
+    void FinalizarProcessamento(bool AErro) override { F.FinalizarProcessamento(F.pnlAguardeBackup, AErro); }
+    void ExibirResumo(const std::vector<std::string>& ALinhas) override { F.ExibirResumoBackup(ALinhas); }
+    void Abortar(const std::string& AMensagem) override { TDialog::Abort(AMensagem, true); }
+
+private:
+    TFormRirorizaRazuvaza& F;
+};
+
+void TFormRirorizaRazuvaza::EfetuarBackup() {
+    TPaginaBackupJanela pagina(*this);
+    FEtapaBackup.Efetuar(FConexoes != nullptr ? *FConexoes : TListaConexoes{}, pagina, FBackupList, FHoraInicioBackup);
 }
 
-void TFormRirorizaRazuvaza::ExibirResumoBackup() {
-    btnBackup->setEnabled(false);
+void TFormRirorizaRazuvaza::ExibirResumoBackup(const std::vector<std::string>& ALinhas) {
     memLogBackup->Lines().Clear();
-    RegistrarLinha("Tempo decorrido: " + TimeToStr(Now() - FHoraInicioBackup));
-    RegistrarLinha(SeparadorLog);
-    for (const TBackupInfo& info : FBackupList) RegistrarLinha(Format("Backup concluído: %s", info.ArquivoFBK));
-    RegistrarLinha(SeparadorLog);
-    RegistrarLinha("");
+    for (const std::string& linha : ALinhas) RegistrarLinha(linha);
     RolarLogParaFim();
     vcl::ProcessMessages();
     FBotoes.Anterior = false;
@@ -822,15 +799,6 @@ std::string TFormRirorizaRazuvaza::GetCaminhoArquivoIni() { return TPath::Combin
 
 void TFormRirorizaRazuvaza::RegistrarLinha(const std::string& ALinha) {
     AdicionarLinhaLog(GetLogEtapaAtual(), ALinha, FLog.get());
-}
-
-void TFormRirorizaRazuvaza::PrepararBackups() {
-    FBackupList = ::PrepararBackups(FConexoes != nullptr ? *FConexoes : TListaConexoes{},
-                                    [this](const std::string& ALinha) { RegistrarLinha(ALinha); });
-}
-
-void TFormRirorizaRazuvaza::SalvarBackupsNoIni() {
-    TBackupsIni(*FArquivoIni).Salvar(FBackupList, Now(), [this](const std::string& ALinha) { RegistrarLinha(ALinha); });
 }
 
 bool TFormRirorizaRazuvaza::ExisteBackupNoIni() const { return TBackupsIni(*FArquivoIni).Existe(); }

@@ -23,6 +23,7 @@
 #include "migrator/TovraRirorizaRazuvaza.Backups.h"
 #include "migrator/TovraRirorizaRazuvaza.Conexoes.h"
 #include "migrator/TovraRirorizaRazuvaza.Etapa.h"
+#include "migrator/TovraRirorizaRazuvaza.EtapaBackup.h"
 #include "migrator/TovraRirorizaRazuvaza.Navegacao.h"
 #include "migrator/TovraRirorizaRazuvaza.Service.h"
 #include "platform/firebird/Fb.Client.h"
@@ -35,6 +36,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class QCheckBox;
 class QLabel;
@@ -146,9 +148,10 @@ private:
     void RecarregarConexoes();
     void AtualizarCaminhosBancos();
 
-    // Backup step.
+    // Backup step: TEtapaBackup drives the backup page through TPaginaBackupJanela.
+    class TPaginaBackupJanela;
     void EfetuarBackup();
-    void ExibirResumoBackup();
+    void ExibirResumoBackup(const std::vector<std::string>& ALinhas);
 
     // Busy state and run log.
     void IniciarProcessamento(QWidget* APainelAguarde);
@@ -160,8 +163,6 @@ private:
     // Settings file.
     static std::string GetCaminhoArquivoIni();
     static std::string GetChaveBackup(const std::string& ANome) { return ::GetChaveBackup(ANome); }
-    void PrepararBackups();
-    void SalvarBackupsNoIni();
     bool ExisteBackupNoIni() const;
     void ExibirBackupsDoIni();
     // A line for the current pane and the log file (AdicionarLinhaLog).
@@ -173,6 +174,7 @@ private:
     std::unique_ptr<TMigratorService> FMigratorService;
     std::unique_ptr<TLogArquivo> FLog;
     std::unique_ptr<TIniFile> FArquivoIni;
+    TEtapaBackup FEtapaBackup{*FMigratorService, *FArquivoIni};
     // The store is opened with the window; a file that fails to load leaves it closed, and the
     // next database load tries again and reports the fault (docs/window.md).
     fb::ConnectionDefs FDefinicoes;

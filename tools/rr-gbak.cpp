@@ -11,9 +11,13 @@
 // --server       the database argument becomes HOST/PORT:<host path> (through that server)
 // --drop-par     removes "-par N", which this gbak does not know, and says so on stdout
 //
-// Exit codes: gbak's own; 2 for a usage error of the bridge; 126 when PROGRAM cannot be
-// executed; 127 when it does not exist or the bridge cannot prepare the run. Messages of the
-// bridge start with "gbak bridge:".
+// A backup whose database name, as gbak gets it (host path, behind HOST/PORT: with --server), is
+// longer than the 255 bytes gbak stores is refused: gbak would cut it with a mere warning, end
+// with 0, and leave a backup that does not restore.
+//
+// Exit codes: gbak's own; 1 for a refused backup; 2 for a usage error of the bridge; 126 when
+// PROGRAM cannot be executed; 127 when it does not exist or the bridge cannot prepare the run.
+// Messages of the bridge start with "gbak bridge:".
 
 #include "platform/win/Win.Paths.h"
 
@@ -46,6 +50,14 @@ struct UsageError {
 struct Failure {
     std::string what;
 };
+
+// A run that gbak would make without an error but wrong; the message is complete.
+struct Refusal {
+    std::string what;
+};
+
+// gbak stores a backup's database name in an attribute of at most 255 bytes.
+constexpr std::size_t kGbakNameBytes = 255;
 
 struct Options {
     std::string program;
@@ -169,6 +181,10 @@ std::vector<std::string> HostArguments(const Options& options) {
         const std::size_t index = mode == Mode::Backup ? 0 : 1;
         if (mode != Mode::Unknown && files.size() > index) out[files[index]] = *options.server + ":" + out[files[index]];
     }
+    if (mode == Mode::Backup && !files.empty() && out[files[0]].size() > kGbakNameBytes) {
+        throw Refusal{"the database name \"" + out[files[0]] + "\" has " + std::to_string(out[files[0]].size()) +
+                      " bytes; gbak keeps " + std::to_string(kGbakNameBytes) + " of them and the backup would not restore"};
+    }
     return out;
 }
 
@@ -193,6 +209,9 @@ int main(int argc, char** argv) {
     } catch (const UsageError& error) {
         std::cerr << "gbak bridge: " << error.what << "\n" << kUsage;
         return 2;
+    } catch (const Refusal& error) {
+        std::cerr << "gbak bridge: " << error.what << std::endl;
+        return 1;
     } catch (const Failure& error) {
         std::cerr << "gbak bridge: " << error.what << std::endl;
         return 127;

@@ -233,6 +233,32 @@ std::string Rebuild(const ProfileText& text, std::size_t replaceAt, const std::s
 
 constexpr std::size_t None = static_cast<std::size_t>(-1);
 
+// `content` with `key` of `section` set to `value`, by the rules of WritePrivateProfileString.
+std::string WithValue(const std::string& content, const std::string& section, const std::string& key,
+                      const std::string& value) {
+    const ProfileText text = SplitLines(content);
+    std::size_t replaceAt = None;
+    std::size_t insertAfter = None;
+    std::string replacement;
+    std::string insertion;
+    const SectionRange range = FindSection(text.lines, section);
+    if (!range.found) {
+        insertAfter = text.lines.empty() ? None : text.lines.size() - 1;
+        insertion = "[" + section + "]" + std::string(NewLine) + key + "=" + value + std::string(NewLine);
+    } else if (const auto at = FindKey(text.lines, range, key)) {
+        replaceAt = *at;
+        replacement = std::string(Parse(text.lines[*at].text).name) + "=" + value;
+    } else {
+        insertAfter = range.header;
+        for (std::size_t i = range.first; i < range.last; ++i)
+            if (Parse(text.lines[i].text).kind == LineKind::Key) insertAfter = i;
+        insertion = key + "=" + value + std::string(NewLine);
+    }
+    std::string updated = Rebuild(text, replaceAt, replacement, insertAfter, insertion);
+    if (text.lines.empty()) updated += insertion;
+    return updated;
+}
+
 }  // namespace
 
 std::string GetPrivateProfileString(const std::string& section, const std::string& key,
@@ -264,10 +290,17 @@ std::vector<std::string> GetPrivateProfileSectionKeys(const std::string& section
 
 void WritePrivateProfileString(const std::string& section, const std::string& key, const std::string& value,
                                const std::string& fileName) {
-    if (HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value))
-        throw EOSError("Cannot write " + Quoted(key) + " to file " + Quoted(fileName) +
-                           ". The parameter is incorrect: a line break in a section name, key name or value",
-                       ERROR_INVALID_PARAMETER);
+    WritePrivateProfileStrings(section, {{key, value}}, fileName);
+}
+
+void WritePrivateProfileStrings(const std::string& section, const ProfileValues& values, const std::string& fileName) {
+    for (const auto& [key, value] : values) {
+        if (HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value))
+            throw EOSError("Cannot write " + Quoted(key) + " to file " + Quoted(fileName) +
+                               ". The parameter is incorrect: a line break in a section name, key name or value",
+                           ERROR_INVALID_PARAMETER);
+    }
+    if (values.empty()) return;
 
     fs::path host = ToHostPath(QualifiedName(fileName));
     struct stat existing {};
@@ -282,32 +315,12 @@ void WritePrivateProfileString(const std::string& section, const std::string& ke
     }
 
     int readError = 0;
-    const std::string content = exists ? ReadHostFile(host, readError) : std::string();
+    std::string content = exists ? ReadHostFile(host, readError) : std::string();
     if (readError != 0) RaiseWriteErrno(fileName, readError);
-    const ProfileText text = SplitLines(content);
-
-    std::size_t replaceAt = None;
-    std::size_t insertAfter = None;
-    std::string replacement;
-    std::string insertion;
-    const SectionRange range = FindSection(text.lines, section);
-    if (!range.found) {
-        insertAfter = text.lines.empty() ? None : text.lines.size() - 1;
-        insertion = "[" + section + "]" + std::string(NewLine) + key + "=" + value + std::string(NewLine);
-    } else if (const auto at = FindKey(text.lines, range, key)) {
-        replaceAt = *at;
-        replacement = std::string(Parse(text.lines[*at].text).name) + "=" + value;
-    } else {
-        insertAfter = range.header;
-        for (std::size_t i = range.first; i < range.last; ++i)
-            if (Parse(text.lines[i].text).kind == LineKind::Key) insertAfter = i;
-        insertion = key + "=" + value + std::string(NewLine);
-    }
-    std::string updated = Rebuild(text, replaceAt, replacement, insertAfter, insertion);
-    if (text.lines.empty()) updated += insertion;
+    for (const auto& [key, value] : values) content = WithValue(content, section, key, value);
 
     TemporaryFile temporary(host, fileName);
-    if (const int error = temporary.ReplaceTarget(updated, host, exists ? &existing : nullptr); error != 0)
+    if (const int error = temporary.ReplaceTarget(content, host, exists ? &existing : nullptr); error != 0)
         RaiseWriteErrno(fileName, error);
 }
 

@@ -15,6 +15,7 @@
 // writers of the same file at once may lose one of the two changes.
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace win {
@@ -42,5 +43,14 @@ std::vector<std::string> GetPrivateProfileSectionKeys(const std::string& section
 // written, and when a name or the value holds a line break (which would break the file apart).
 void WritePrivateProfileString(const std::string& section, const std::string& key, const std::string& value,
                                const std::string& fileName);
+
+// Keys and their values, in the order they are set.
+using ProfileValues = std::vector<std::pair<std::string, std::string>>;
+
+// Not a Windows function: sets several keys of `section` in one replacement of the file, each as
+// WritePrivateProfileString sets it, in order. Either every value lands or, when the call fails
+// (the same errors, a line break in any name or value included), the file stays as it was.
+// Nothing is written for an empty list.
+void WritePrivateProfileStrings(const std::string& section, const ProfileValues& values, const std::string& fileName);
 
 }  // namespace win

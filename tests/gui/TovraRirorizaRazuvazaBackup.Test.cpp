@@ -16,6 +16,9 @@
 #include "support/FormRirorizaRazuvazaAccess.h"
 #include "support/ScopedEnv.h"
 
+#include <QString>
+#include <QTimer>
+
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -312,27 +315,67 @@ TEST_F(JanelaComBancos, BackUpTovraAndItsAuxiliaryDatabase) {
     EXPECT_EQ(Acesso().BackupList()[1].Conexao->Nome(), "TovraAuxiliar");  // the records outlive the reload
 }
 
-TEST_F(JanelaComBancos, TheMainDatabaseInUseStopsTheStepBeforeAnything) {
-    CriarSistema();
-    fb::ConnectionDefs definicoes({Sistemas + "FDConnectionDefs.ini"});
-    definicoes.Open();
-    fb::Connection emUso(definicoes);
-    emUso.Open("Tovra", "SYSDBA", kFirebirdPassword);
-    AbrirNaPaginaDeBackup();
-    vcl::SetNextAnswer(vcl::mrOk);
-    Clicar("btnBackup");
-    ASSERT_EQ(vcl::AnsweredBoxes().size(), 1u);
-    EXPECT_EQ(vcl::AnsweredBoxes()[0].Mensagem, EmUso);
-    EXPECT_TRUE(ArquivosFbk().empty());
-    EXPECT_TRUE(Pane().empty());
-    EXPECT_FALSE(fs::exists(ArquivoIni()));
-    EXPECT_TRUE(form->Enabled());
-    EXPECT_FALSE(W("pnlAguardeBackup")->isVisible());
-    EXPECT_TRUE(Habilitado("btnBackup"));
-    EXPECT_FALSE(Habilitado("btnProximo"));
-    EXPECT_TRUE(Habilitado("btnAnterior"));
-    EXPECT_FALSE(Acesso().HasError());
-    EXPECT_TRUE(Acesso().BackupList().empty());
+// Every database is checked before the first backup: one that cannot be backed up stops the step
+// with its reason, before the busy state, and nothing is made.
+TEST_F(JanelaComBancos, ADatabaseThatCannotBeBackedUpStopsTheStepBeforeAnything) {
+    // 223 characters and 270 bytes: gbak would keep 255 bytes of it, and the backup would not restore.
+    std::string longa = "Filiais";
+    for (int i = 0; i < 47; ++i) longa += " São";
+    const std::string tovraLongo = Sistemas + longa + "\\TOVRA.FDB";
+    ASSERT_EQ(QString::fromStdString(tovraLongo).size(), 223);
+    ASSERT_EQ(tovraLongo.size(), 270u);
+    struct Caso {
+        const char* nome;
+        std::string pasta;   // below C:\Tovra Sistemas\, holding TOVRA.FDB and TovraAuxiliar.FDB
+        const char* aberto;  // the database another attachment holds, nullptr: none
+        std::string mensagem;
+    };
+    const Caso casos[] = {
+        {"the main database in use", "", "TOVRA.FDB", EmUso + "\r\nBanco de dados: Tovra (C:\\Tovra Sistemas\\TOVRA.FDB)"},
+        {"the auxiliary database in use", "", "TovraAuxiliar.FDB",
+         EmUso + "\r\nBanco de dados: TovraAuxiliar (C:\\Tovra Sistemas\\TovraAuxiliar.fdb)"},
+        {"a path too long for gbak", longa, nullptr,
+         "Caminho do banco de dados muito longo para o backup de Tovra: 270 bytes; o gbak grava no máximo 255 e o backup "
+         "não poderia ser restaurado.\r\nCaminho: " + tovraLongo},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        vcl::ClearNextAnswers();
+        fs::remove_all(PastaSistemas());
+        fs::create_directories(PastaSistemas() / caso.pasta);
+        const std::string pasta = caso.pasta.empty() ? "" : caso.pasta + "/";
+        CriarBanco(pasta + "TOVRA.FDB");
+        CriarBanco(pasta + "TovraAuxiliar.FDB");
+        GravarDefinicoes({{"Tovra", caso.pasta.empty() ? "TOVRA.FDB" : caso.pasta + "\\TOVRA.FDB"}});
+        std::optional<fb::ConnectionDefs> definicoes;
+        std::optional<fb::Connection> emUso;
+        if (caso.aberto != nullptr) {
+            // Another program's definition of the held database, in a file of its own.
+            std::ofstream(PastaSistemas() / "Outro.ini", std::ios::binary)
+                << "[Aberto]\r\nDriverID=FB\r\nServer=127.0.0.1\r\nPort=" << servidor->Port() << "\r\nDatabase=" << Sistemas
+                << caso.aberto << "\r\n";
+            definicoes.emplace(std::vector<std::string>{Sistemas + "Outro.ini"});
+            definicoes->Open();
+            emUso.emplace(*definicoes);
+            emUso->Open("Aberto", "SYSDBA", kFirebirdPassword);
+        }
+        AbrirNaPaginaDeBackup();
+        vcl::SetNextAnswer(vcl::mrOk);
+        Clicar("btnBackup");
+        ASSERT_EQ(vcl::AnsweredBoxes().size(), 1u);
+        EXPECT_EQ(vcl::AnsweredBoxes()[0].Mensagem, caso.mensagem);
+        EXPECT_TRUE(ArquivosFbk().empty());
+        EXPECT_TRUE(Pane().empty());
+        EXPECT_FALSE(fs::exists(ArquivoIni()));
+        EXPECT_TRUE(form->Enabled());
+        EXPECT_FALSE(W("pnlAguardeBackup")->isVisible());
+        EXPECT_TRUE(Habilitado("btnBackup"));
+        EXPECT_FALSE(Habilitado("btnProximo"));
+        EXPECT_TRUE(Habilitado("btnAnterior"));
+        EXPECT_FALSE(Acesso().HasError());
+        EXPECT_TRUE(Acesso().BackupList().empty());
+        form.reset();
+    }
 }
 
 TEST_F(JanelaComBancos, AFailedBackupAndTheNextAttempt) {
@@ -394,6 +437,54 @@ TEST_F(JanelaComBancos, AnUnwritableSettingsFileFailsTheStep) {
     EXPECT_EQ(ArquivosFbk().size(), 2u);  // both made, none recorded
     EXPECT_TRUE(fs::is_directory(ArquivoIni()));
     for (const TBackupInfo& info : Acesso().BackupList()) EXPECT_TRUE(info.BackupConcluido) << info.ArquivoFBK;
+}
+
+// The settings file holds the backups of one run. The log file breaks while the last database is
+// backed up: the run's keys and UltimoBackup land together, and the log's error fails the step
+// with the step's own messages.
+TEST_F(JanelaComBancos, ALogFileThatBreaksDuringTheRunFailsTheStepAndTheRecordIsOneRun) {
+    CriarSistema();
+    const std::string ultimo = "UltimoBackup=01/01/2025 08:00:00\r\n";
+    std::ofstream(ArquivoIni(), std::ios::binary)
+        << "[Backups]\r\nBackupFile_Tovra=" << Sistemas << "TOVRA_20250101_080000.fbk\r\nBackupFile_TovraAuxiliar="
+        << Sistemas << "TovraAuxiliar_20250101_080000.fbk\r\n" << ultimo;
+    AbrirNaPaginaDeBackup();
+    // The window processes its messages while gbak runs: the log file becomes a folder there.
+    QTimer quebra;
+    QObject::connect(&quebra, &QTimer::timeout, [&] {
+        const std::vector<std::string> pane = Pane();
+        if (std::find(pane.begin(), pane.end(), "Iniciando backup de: TovraAuxiliar . Hora: " +
+                                                    TimeToStr(Acesso().HoraInicioBackup())) == pane.end())
+            return;
+        quebra.stop();
+        fs::remove(ArquivoLog());
+        fs::create_directory(ArquivoLog());
+    });
+    quebra.start(1);
+    vcl::SetNextAnswer(vcl::mrOk);
+    Clicar("btnBackup");
+    ASSERT_FALSE(quebra.isActive()) << "the log file did not break";
+
+    const std::string erro = "Cannot open file \"" + Acesso().CaminhoLog() + "\". Access is denied";
+    ASSERT_EQ(vcl::AnsweredBoxes().size(), 1u);
+    EXPECT_EQ(vcl::AnsweredBoxes()[0].Mensagem, "Erro ao realizar backup:\r\n" + erro);
+    EXPECT_EQ(Pane().back(), "Erro ao realizar backup: " + erro);
+    EXPECT_TRUE(Acesso().HasError());
+    EXPECT_TRUE(form->Enabled());
+    EXPECT_FALSE(W("pnlAguardeBackup")->isVisible());
+    EXPECT_FALSE(Habilitado("btnProximo"));
+    EXPECT_TRUE(Habilitado("btnSair"));
+    EXPECT_TRUE(Habilitado("btnBackup"));
+
+    const TListaBackups& backups = Acesso().BackupList();
+    ASSERT_EQ(backups.size(), 2u);
+    const std::string ini = Ler(ArquivoIni());
+    const std::string chaves = "[Backups]\r\nBackupFile_Tovra=" + backups[0].ArquivoFBK +
+                               "\r\nBackupFile_TovraAuxiliar=" + backups[1].ArquivoFBK + "\r\n";
+    ASSERT_TRUE(ini.starts_with(chaves)) << ini;
+    EXPECT_TRUE(std::regex_match(ini.substr(chaves.size()), std::regex("UltimoBackup=\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d\r\n")))
+        << ini;
+    EXPECT_NE(ini.substr(chaves.size()), ultimo);
 }
 
 // ---- The demo machine ------------------------------------------------------------------------------------

@@ -262,6 +262,18 @@ TEST_F(Janela, TheConfigurationPageKeepsTheFooterAsItWas) {
     EXPECT_EQ(PaginaAtual(), "tsIntroducao");
 }
 
+// The gear and its label overlap the page control's top edge: a click at the gear's place in the
+// window reaches the gear, as a pointer's click does.
+TEST_F(Janela, AClickAtTheGearsPlaceOpensTheConfiguration) {
+    for (const char* nome : {"imgConfig", "lblConfig"}) {
+        const QWidget* widget = W(nome);
+        EXPECT_EQ(form->childAt(widget->geometry().center()), widget) << nome;
+    }
+    QTest::mouseClick(form->windowHandle(), Qt::LeftButton, Qt::NoModifier, W("imgConfig")->geometry().center());
+    EXPECT_EQ(PaginaAtual(), "tsConfig");
+    EXPECT_EQ(AbasVisiveis(), std::vector<std::string>{"Configurações"});
+}
+
 TEST_F(Janela, NextOnTheConfigurationPageShowsTheIntroduction) {
     Clicar("imgConfig");
     Clicar("btnProximo");

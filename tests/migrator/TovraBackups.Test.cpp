@@ -219,6 +219,22 @@ TEST_F(BackupsIni, ASecondRunReplacesItsKeysInPlaceAndKeepsTheOthers) {
     EXPECT_EQ(lidos[2].Conexao->Nome(), "TovraAuxiliar");
 }
 
+// The keys and UltimoBackup of a run land together before any of them is reported: a report that
+// fails (the log file) cannot leave the file with the keys of two runs.
+TEST_F(BackupsIni, ARunIsRecordedWholeBeforeItIsReported) {
+    const std::string anterior = "[Backups]\r\nBackupFile_Tovra=C:\\T\\TOVRA_20250101_010101.fbk\r\n"
+                                 "BackupFile_TovraAuxiliar=C:\\T\\TovraAuxiliar_20250101_010101.fbk\r\nUltimoBackup=01/01/2025 01:01:01\r\n";
+    Gravar(Arquivo(), anterior);
+    const TListaBackups feitos = {
+        {Conexao("Tovra", "C:\\T\\TOVRA.FDB"), "C:\\T\\TOVRA_20251006_143005.fbk", true},
+        {Conexao("TovraAuxiliar", "C:\\T\\TovraAuxiliar.fdb"), "C:\\T\\TovraAuxiliar_20251006_143006.fbk", true}};
+    EXPECT_THROW(backups.Salvar(feitos, EncodeDateTime(2025, 10, 6, 14, 31, 0),
+                                [](const std::string&) { throw EOSError("Cannot open file \"x.log\". Access is denied", 5); }),
+                 EOSError);
+    EXPECT_EQ(Ler(Arquivo()), "[Backups]\r\nBackupFile_Tovra=C:\\T\\TOVRA_20251006_143005.fbk\r\n"
+                              "BackupFile_TovraAuxiliar=C:\\T\\TovraAuxiliar_20251006_143006.fbk\r\nUltimoBackup=06/10/2025 14:31:00\r\n");
+}
+
 TEST_F(BackupsIni, LoadSkipsEmptyValuesAndOtherKeys) {
     Gravar(Arquivo(), "[Backups]\r\nBackupFile_Tovra=\r\nbackupfile_x=C:\\x_20250101_010101.fbk\r\nUltimoBackup=01/01/2025\r\n"
                       "BackupFile_PDV=C:\\L\\TovraPDV_20250101_010101.fbk\r\n");

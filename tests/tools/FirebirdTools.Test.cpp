@@ -142,6 +142,57 @@ TEST(GbakBridge, FailingBackupGivesGbaksExitCodeAndMessage) {
     EXPECT_FALSE(fs::exists(prefix.OnDriveC("Dados/missing.fbk")));
 }
 
+// gbak keeps 255 bytes of a backup's database name, says so only in a warning, ends with 0, and
+// the backup does not restore. The database name gbak gets is the host path, behind
+// "HOST/PORT:" with --server: longer than the Windows path the program gave. The bridge refuses
+// a backup whose name gbak would cut.
+TEST(GbakBridge, RefusesABackupWhoseDatabaseNameGbakWouldCut) {
+    FirebirdServer server;
+    FirebirdPrefix prefix(server);
+    fs::create_directories(prefix.OnDriveC("Dados"));
+    const std::string viaServer = "127.0.0.1/" + std::to_string(server.Port()) + ":";
+    struct Case {
+        const char* name;
+        bool throughServer;
+        std::size_t bytes;  // of the database name gbak gets
+        bool refused;
+    };
+    const Case cases[] = {
+        {"255 bytes", false, 255, false},
+        {"256 bytes", false, 256, true},
+        {"255 bytes through the server", true, 255, false},
+        {"256 bytes through the server", true, 256, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string lead = c.throughServer ? viaServer : "";
+        const std::string folder = prefix.OnDriveC("Dados").string() + "/";
+        const std::string file(c.bytes - lead.size() - folder.size() - std::string(".FDB").size(), c.throughServer ? 's' : 'l');
+        const fs::path database = folder + file + ".FDB";
+        server.CreateDatabase(database);
+        const std::string windows = "C:\\Dados\\" + file + ".FDB";
+        ASSERT_LE(windows.size(), 255u);  // the program's path is short enough: the host's is not
+        const fs::path backup = prefix.OnDriveC("Dados/b.fbk");
+        fs::remove(backup);
+        const Ran result = c.throughServer
+            ? RunProgram(RR_TOOLS_DIR "/rr-gbak", "--gbak /usr/bin/gbak --env-file " + ShellQuote((server.Dir() / "env").string()) +
+                                                      " --server " + viaServer.substr(0, viaServer.size() - 1) + " -- " +
+                                                      BackupArguments(windows, "C:\\Dados\\b.fbk"))
+            : RunProgram(prefix.Gbak3(), BackupArguments(windows, "C:\\Dados\\b.fbk"));
+        if (c.refused) {
+            EXPECT_EQ(result.exitCode, 1) << result.command;
+            EXPECT_EQ(result.out, "");
+            EXPECT_EQ(result.err, "gbak bridge: the database name \"" + lead + database.string() + "\" has " +
+                                      std::to_string(c.bytes) + " bytes; gbak keeps 255 of them and the backup would not restore\n");
+            EXPECT_FALSE(fs::exists(backup));
+        } else {
+            EXPECT_EQ(result.exitCode, 0) << result.command << "\n" << result.out << result.err;
+            EXPECT_EQ(result.out.find("too large"), std::string::npos) << result.out;
+            EXPECT_TRUE(fs::exists(backup));
+        }
+    }
+}
+
 TEST(GbakBridge, MissingHostGbakExits127) {
     const Ran result = RunProgram(RR_TOOLS_DIR "/rr-gbak", "--gbak /nonexistent/gbak -- -z");
     EXPECT_EQ(result.exitCode, 127);

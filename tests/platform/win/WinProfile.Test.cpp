@@ -225,6 +225,34 @@ TEST_F(WinProfile, LineBreaksAreRefused) {
     }
 }
 
+// Several keys of one section in one replacement of the file: all of them, or none.
+TEST_F(WinProfile, SeveralKeysLandTogetherOrNotAtAll) {
+    const std::string before = "[Backups]\r\nBackupFile_PDV=p\r\nBackupFile_Tovra=t0\r\nUltimoBackup=d0\r\n\r\n[Outra]\r\nX=1\r\n";
+    WriteText(host, before);
+    win::WritePrivateProfileStrings("backups", {{"BackupFile_Tovra", "t1"}, {"BackupFile_TovraAuxiliar", "a1"}, {"UltimoBackup", "d1"}},
+                                    file);
+    EXPECT_EQ(ReadText(host), "[Backups]\r\nBackupFile_PDV=p\r\nBackupFile_Tovra=t1\r\nUltimoBackup=d1\r\n"
+                              "BackupFile_TovraAuxiliar=a1\r\n\r\n[Outra]\r\nX=1\r\n");
+    EXPECT_EQ(FolderEntries(prefix.DriveC()), std::vector<std::string>{"Config.ini"});
+
+    // A later pair that cannot be written keeps the earlier ones out too.
+    WriteText(host, before);
+    EXPECT_THROW(win::WritePrivateProfileStrings("Backups", {{"BackupFile_Tovra", "t2"}, {"UltimoBackup", "d2\r\n[X]"}}, file),
+                 EOSError);
+    EXPECT_EQ(ReadText(host), before);
+    fs::remove(host);
+    fs::create_directories(host);  // the file is a folder
+    EXPECT_THROW(win::WritePrivateProfileStrings("Backups", {{"BackupFile_Tovra", "t2"}}, file), EOSError);
+    EXPECT_TRUE(fs::is_empty(host));
+
+    // A missing file is created with the section; an empty list writes nothing.
+    const fs::path novo = prefix.DriveC() / "novo.ini";
+    win::WritePrivateProfileStrings("Backups", {}, "C:\\novo.ini");
+    EXPECT_FALSE(fs::exists(novo));
+    win::WritePrivateProfileStrings("Backups", {{"A", "1"}, {"B", "2"}, {"a", "3"}}, "C:\\novo.ini");
+    EXPECT_EQ(ReadText(novo), "[Backups]\r\nA=3\r\nB=2\r\n");
+}
+
 TEST_F(WinProfile, IniFileObjectUsesTheSameFile) {
     WriteText(host, "");
     TIniFile ini("C:\\CONFIG.INI");

@@ -1,0 +1,92 @@
+#include "migrator/TovraRirorizaRazuvaza.EtapaBackup.h"
+
+#include "migrator/Tovra.Constantes.h"
+#include "migrator/Tovra.Gbak.Service.h"
+#include "platform/rtl/Rtl.Exceptions.h"
+#include "platform/rtl/Rtl.SysUtils.h"
+
+#include <exception>
+
+bool CaminhoCabeNoGbak(const std::string& ACaminho) { return ACaminho.size() <= TamanhoMaximoCaminhoGbak; }
+
+std::vector<std::string> LinhasResumoBackup(const TListaBackups& ABackups, TDateTime AInicio, TDateTime AAgora) {
+    std::vector<std::string> linhas = {"Tempo decorrido: " + TimeToStr(AAgora - AInicio), SeparadorLog};
+    for (const TBackupInfo& info : ABackups) linhas.push_back(Format("Backup concluído: %s", info.ArquivoFBK));
+    linhas.push_back(SeparadorLog);
+    linhas.push_back("");
+    return linhas;
+}
+
+void TEtapaBackup::Validar(const TListaConexoes& AConexoes) {
+    for (const std::shared_ptr<TConexao>& conexao : AConexoes) {
+        try {
+            FServico.ValidarBackup(*conexao);
+        } catch (const std::exception& E) {
+            throw Exception(std::string(E.what()) + "\r\nBanco de dados: " + conexao->Nome() + " (" + conexao->Caminho() + ")");
+        }
+        if (!CaminhoCabeNoGbak(conexao->Caminho()))
+            throw Exception(Format("Caminho do banco de dados muito longo para o backup de %s: %d bytes; o gbak grava no "
+                                   "máximo %d e o backup não poderia ser restaurado.\r\nCaminho: %s",
+                                   conexao->Nome(), conexao->Caminho().size(), TamanhoMaximoCaminhoGbak, conexao->Caminho()));
+    }
+}
+
+void TEtapaBackup::Efetuar(const TListaConexoes& AConexoes, TPaginaBackup& APagina, TListaBackups& ABackups,
+                           TDateTime& AHoraInicio) {
+    if (AConexoes.empty()) {
+        APagina.Abortar("Nenhuma conexão com banco de dados encontrada.");
+        return;
+    }
+    // Not caught: the busy state has not begun, and the application shows the message.
+    Validar(AConexoes);
+
+    FSituacao = TSituacaoBackup::Executando;
+    APagina.IniciarProcessamento();
+    std::string erro;
+    try {
+        Executar(AConexoes, APagina, ABackups, AHoraInicio);
+        FSituacao = TSituacaoBackup::Concluida;
+        APagina.FinalizarProcessamento(false);
+        APagina.ExibirResumo(LinhasResumoBackup(ABackups, AHoraInicio, Now()));
+        return;
+    } catch (const std::exception& E) {
+        erro = E.what();
+    }
+    Falhar(APagina, erro);
+}
+
+void TEtapaBackup::Executar(const TListaConexoes& AConexoes, TPaginaBackup& APagina, TListaBackups& ABackups,
+                            TDateTime& AHoraInicio) {
+    const TRegistrarLinha linha = [&APagina](const std::string& ALinha) { APagina.RegistrarLinha(ALinha); };
+    const TGBakCallback saida = [&APagina](const std::string& ATexto, bool AErro) { APagina.AdicionarLog(ATexto, AErro); };
+    ABackups = PrepararBackups(AConexoes, linha);
+    AHoraInicio = Now();
+    for (TBackupInfo& info : ABackups) {
+        linha(Format("Iniciando backup de: %s . Hora: %s", info.Conexao->Nome(), TimeToStr(AHoraInicio)));
+        linha(Format("Banco origem: %s", info.Conexao->Caminho()));
+        linha(Format("Arquivo fbk: %s", info.ArquivoFBK));
+        linha(SeparadorLog);
+        {
+            TGBakService gbak;
+            gbak.Backup(info.Conexao->Caminho(), info.ArquivoFBK, saida);
+        }
+        if (!ArquivoExiste(info.ArquivoFBK)) throw Exception(Format("Falha ao criar backup de %s", info.Conexao->Nome()));
+        info.BackupConcluido = true;
+    }
+    TBackupsIni(FArquivoIni).Salvar(ABackups, Now(), linha);
+}
+
+void TEtapaBackup::Falhar(TPaginaBackup& APagina, const std::string& AMensagem) {
+    FSituacao = TSituacaoBackup::Falhou;
+    // The log file may be what failed: writing the failure to it may fail again, and the operator
+    // is told either way.
+    try {
+        APagina.FinalizarProcessamento(true);
+    } catch (const std::exception&) {
+    }
+    try {
+        APagina.RegistrarLinha("Erro ao realizar backup: " + AMensagem);
+    } catch (const std::exception&) {
+    }
+    APagina.Abortar("Erro ao realizar backup:\r\n" + AMensagem);
+}
