@@ -123,7 +123,8 @@ private:
 };
 
 std::string ConnectionString(const std::string& server, const std::string& port, const std::string& database) {
-    const std::string portPart = Trimmed(port).empty() ? "" : "/" + Trimmed(port);
+    const std::string trimmedPort = Trimmed(port);
+    const std::string portPart = trimmedPort.empty() ? "" : "/" + trimmedPort;
     const std::string path = Trimmed(database);
     if (!net::IsLocalServer(server, net::ServerNameMatch::AnySpelling)) return Trimmed(server) + portPart + ":" + path;
     return kLocalAddress + portPart + ":" + (IsDrivePath(path) ? win::ToHostPath(path).string() : path);

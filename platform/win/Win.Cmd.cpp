@@ -287,7 +287,10 @@ int CommandProcessor::Run(const std::vector<std::string>& arguments) {
         if (argument.size() > 2) pieces.push_back(argument.substr(2));
         pieces.insert(pieces.end(), arguments.begin() + static_cast<std::ptrdiff_t>(i) + 1, arguments.end());
         std::string line;
-        for (const std::string& piece : pieces) line += (line.empty() ? "" : " ") + QuotedIfNeeded(piece);
+        for (const std::string& piece : pieces) {
+            if (!line.empty()) line += ' ';
+            line += QuotedIfNeeded(piece);
+        }
         return ExecuteCommandLine(line);
     }
     Print(FHandles.fd[2], "This cmd.exe only runs \"cmd.exe /C <command line>\".\r\n");

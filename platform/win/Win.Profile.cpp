@@ -161,8 +161,9 @@ class TemporaryFile {
 public:
     TemporaryFile(const fs::path& target, const std::string& fileName) {
         static std::atomic<unsigned> counter{0};
+        const std::string name = target.filename().string();
         for (int attempt = 0; attempt < 100; ++attempt) {
-            FPath = target.parent_path() / ("." + target.filename().string() + ".rr-" + std::to_string(::getpid()) +
+            FPath = target.parent_path() / ("." + name + ".rr-" + std::to_string(::getpid()) +
                                             "-" + std::to_string(counter++));
             const int fd = ::open(FPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
             if (fd >= 0) {
