@@ -146,4 +146,10 @@ TEST(EndSignalsWhileBusy, TheToolEndsAtOnceAndTheFormClosesWhenFree) {
     EXPECT_FALSE(principal.form.isVisible());
 }
 
+TEST(EndSignalsWithoutAMainForm, EndTheMessageLoop) {
+    const vcl::TEndSignals sinais([] { return false; });
+    ASSERT_EQ(::kill(::getpid(), SIGINT), 0);
+    EXPECT_EQ(ExecutarAteFechar(), 0);
+}
+
 }  // namespace
