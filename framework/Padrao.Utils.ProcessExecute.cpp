@@ -12,6 +12,7 @@
 #include "platform/win/Win.TempFile.h"
 
 #include <array>
+#include <charconv>
 #include <chrono>
 #include <thread>
 
@@ -60,10 +61,13 @@ std::vector<std::string> LerLinhas(const std::string& AArquivo) {
 std::uint32_t TProcessExecute::StatusDoArquivo(const std::string& AArquivo) {
     const std::vector<std::string> linhas = LerLinhas(AArquivo);
     if (linhas.empty()) return 1;
+    // ERRORLEVEL is a signed 32-bit number ("-1" for an exit code of 0xFFFFFFFF).
     const std::string numero = Trim(linhas.front());
-    if (numero.empty() || numero.find_first_not_of("0123456789") != std::string::npos || numero.size() > 10) return 1;
-    const unsigned long long valor = std::stoull(numero);
-    return valor > 0xFFFFFFFFull ? 1 : static_cast<std::uint32_t>(valor);
+    std::int32_t valor = 0;
+    const char* fim = numero.data() + numero.size();
+    const auto [parou, erro] = std::from_chars(numero.data(), fim, valor);
+    if (erro != std::errc() || parou != fim) return 1;
+    return static_cast<std::uint32_t>(valor);
 }
 
 namespace {

@@ -21,7 +21,8 @@ public:
 
     // Runs MontarLinhaComando(AProcessPath, AParams) and returns its exit code. With
     // AProcessMessages the window's pending messages are processed every millisecond meanwhile.
-    // A program that cannot be started raises Exception naming it and the system's reason.
+    // A program that cannot be started raises Exception naming it and the system's reason. The
+    // program reads an empty input and ends with this one (win::StartOptions).
     static std::uint32_t ExecuteAndWait(const std::string& AProcessPath, const std::string& AParams,
                                         std::uint16_t AState = 5, bool AProcessMessages = false);
 
@@ -44,8 +45,8 @@ public:
     };
     static TEsperaElevada& EsperaElevada();
 
-    // The exit code recorded in a status file: its first line trimmed, as a decimal number; 1
-    // when the file is empty or that line is not a number.
+    // The exit code recorded in a status file: its first line trimmed, as a signed 32-bit decimal
+    // number ("-1" is 0xFFFFFFFF); 1 when the file is empty or that line is not such a number.
     static std::uint32_t StatusDoArquivo(const std::string& AArquivo);
 
     // The batch file of the elevated run (ANSI, CR LF, every "%" of path and parameters doubled).

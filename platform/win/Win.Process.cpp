@@ -9,7 +9,9 @@
 #include <climits>
 #include <csignal>
 #include <fcntl.h>
+#include <mutex>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -31,6 +33,46 @@ struct ChildFailure {
 
 std::string StartWhat(const ParsedCommandLine& command) { return "Cannot start \"" + command.program + "\""; }
 
+// The running tied children, by a pidfd of each that this registry owns. Never destroyed, so that
+// the threads that reap abandoned children may use it while the process exits.
+class TiedChildren {
+public:
+    static TiedChildren& Instance() {
+        static TiedChildren* const instance = new TiedChildren;
+        return *instance;
+    }
+
+    // Held from before a tied child's fork until it is added, so that no end request falls
+    // between the two. Reserve first: Add then cannot fail.
+    std::unique_lock<std::mutex> LockForStart() {
+        std::unique_lock<std::mutex> lock(FLock);
+        FPidfds.reserve(FPidfds.size() + 1);
+        return lock;
+    }
+    void Add(const std::unique_lock<std::mutex>&, int pidfd) { FPidfds.push_back(pidfd); }
+
+    // Once the child has been waited for; closes the pidfd. -1 does nothing.
+    void Remove(int pidfd) noexcept {
+        if (pidfd < 0) return;
+        {
+            const std::lock_guard<std::mutex> lock(FLock);
+            std::erase(FPidfds, pidfd);
+        }
+        ::close(pidfd);
+    }
+
+    void TerminateAll() {
+        const std::lock_guard<std::mutex> lock(FLock);
+        // A pidfd names its process even after the process ended, so no other process is hit;
+        // for a child that has already ended the call fails (ESRCH) harmlessly.
+        for (const int pidfd : FPidfds) ::syscall(SYS_pidfd_send_signal, pidfd, SIGKILL, nullptr, 0);
+    }
+
+private:
+    std::mutex FLock;
+    std::vector<int> FPidfds;
+};
+
 // Reports a failure from the child and ends it; only async-signal-safe calls.
 [[noreturn]] void ChildFails(int errorPipe, Stage stage) {
     const ChildFailure failure{stage, errno};
@@ -38,9 +80,14 @@ std::string StartWhat(const ParsedCommandLine& command) { return "Cannot start \
     ::_exit(127);
 }
 
-// The child's side of Start, between fork and exec: async-signal-safe calls only.
+// The child's side of Start, between fork and exec: async-signal-safe calls only. A `parent`
+// other than 0 ties the child to the thread that forked it, the main thread of that process.
 [[noreturn]] void BecomeProgram(const int (&sources)[3], const char* folder, const char* file, char* const* argv,
-                                char* const* envp, int errorPipe, long maxDescriptors) {
+                                char* const* envp, int errorPipe, long maxDescriptors, pid_t parent) {
+    if (parent != 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // cannot fail for a valid signal
+        if (::getppid() != parent) ::_exit(127);  // the program ended before the tie took hold
+    }
     for (int sig = 1; sig < NSIG; ++sig) {
         if (sig == SIGKILL || sig == SIGSTOP) continue;
         struct sigaction action {};
@@ -69,13 +116,8 @@ std::string StartWhat(const ParsedCommandLine& command) { return "Cannot start \
 }
 
 int OpenPidfd(pid_t pid) {
-#ifdef SYS_pidfd_open
     const long fd = ::syscall(SYS_pidfd_open, pid, 0);  // always close-on-exec
-    if (fd >= 0) return static_cast<int>(fd);
-#else
-    (void)pid;
-#endif
-    return -1;  // older kernels: Wait polls
+    return fd >= 0 ? static_cast<int>(fd) : -1;  // older kernels: Wait polls
 }
 
 // The exit code Windows would report for a wait status.
@@ -127,7 +169,7 @@ Process Process::Start(const ParsedCommandLine& command, const StartOptions& opt
             continue;
         }
         sources[i] = i;
-        if (::fcntl(i, F_GETFD) < 0) {
+        if (i == 0 || ::fcntl(i, F_GETFD) < 0) {
             if (!nullDevice.IsOpen()) nullDevice = FileHandle(::open("/dev/null", O_RDWR | O_CLOEXEC));
             if (!nullDevice.IsOpen()) RaiseErrno(StartWhat(command), errno);
             sources[i] = nullDevice.Get();
@@ -137,6 +179,11 @@ Process Process::Start(const ParsedCommandLine& command, const StartOptions& opt
     AnonymousPipe errorPipe = CreatePipe();
     const long maxDescriptors = ::sysconf(_SC_OPEN_MAX) > 0 ? ::sysconf(_SC_OPEN_MAX) : 1024;
 
+    // The system's kill at our end only ties children of the main thread (see the header).
+    const pid_t parent = options.tiedToCaller && ::gettid() == ::getpid() ? ::getpid() : 0;
+    std::unique_lock<std::mutex> tiedLock;
+    if (options.tiedToCaller) tiedLock = TiedChildren::Instance().LockForStart();
+
     // Signals stay blocked across fork so that no handler of this process runs in the child.
     sigset_t all;
     sigset_t previous;
@@ -145,7 +192,7 @@ Process Process::Start(const ParsedCommandLine& command, const StartOptions& opt
     const pid_t pid = ::fork();
     if (pid == 0)
         BecomeProgram(sources, folder.empty() ? nullptr : folder.c_str(), file.c_str(), argv.data(), environment,
-                      errorPipe.write.Get(), maxDescriptors);
+                      errorPipe.write.Get(), maxDescriptors, parent);
     const int forkErrno = errno;
     ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     if (pid < 0) {
@@ -153,6 +200,13 @@ Process Process::Start(const ParsedCommandLine& command, const StartOptions& opt
         if (forkErrno == EAGAIN || forkErrno == ENOMEM) RaiseCode(StartWhat(command), ERROR_NOT_ENOUGH_MEMORY);
         RaiseErrno(StartWhat(command), forkErrno);
     }
+    const int pidfd = OpenPidfd(pid);
+    int tiedPidfd = -1;
+    if (options.tiedToCaller && pidfd >= 0) {
+        tiedPidfd = ::fcntl(pidfd, F_DUPFD_CLOEXEC, 3);
+        if (tiedPidfd >= 0) TiedChildren::Instance().Add(tiedLock, tiedPidfd);
+    }
+    if (tiedLock.owns_lock()) tiedLock.unlock();
 
     errorPipe.write.Close();
     ChildFailure failure{};
@@ -166,11 +220,13 @@ Process Process::Start(const ParsedCommandLine& command, const StartOptions& opt
     } catch (...) {
         got = 0;  // unreadable error pipe: the exec happened or the child will show its own end
     }
-    if (got == 0) return Process(pid, OpenPidfd(pid));
+    if (got == 0) return Process(pid, pidfd, tiedPidfd);
 
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
+    if (pidfd >= 0) ::close(pidfd);
+    TiedChildren::Instance().Remove(tiedPidfd);
     switch (failure.stage) {
     case Stage::Folder:
         RaiseCode(StartWhat(command) + " in the folder \"" + options.currentDirectory + "\"", ERROR_DIRECTORY);
@@ -181,9 +237,11 @@ Process Process::Start(const ParsedCommandLine& command, const StartOptions& opt
 }
 
 Process::Process(Process&& other) noexcept
-    : FPid(other.FPid), FPidfd(other.FPidfd), FExitCode(other.FExitCode), FKilledBy(other.FKilledBy) {
+    : FPid(other.FPid), FPidfd(other.FPidfd), FTiedPidfd(other.FTiedPidfd), FExitCode(other.FExitCode),
+      FKilledBy(other.FKilledBy) {
     other.FPid = -1;
     other.FPidfd = -1;
+    other.FTiedPidfd = -1;
 }
 
 Process& Process::operator=(Process&& other) noexcept {
@@ -191,10 +249,12 @@ Process& Process::operator=(Process&& other) noexcept {
         Abandon();
         FPid = other.FPid;
         FPidfd = other.FPidfd;
+        FTiedPidfd = other.FTiedPidfd;
         FExitCode = other.FExitCode;
         FKilledBy = other.FKilledBy;
         other.FPid = -1;
         other.FPidfd = -1;
+        other.FTiedPidfd = -1;
     }
     return *this;
 }
@@ -208,13 +268,16 @@ void Process::Abandon() noexcept {
     try {
         if (Reap(false)) return;
         const pid_t pid = FPid;
-        std::thread([pid] {
+        const int tiedPidfd = FTiedPidfd;
+        std::thread([pid, tiedPidfd] {
             int status = 0;
             while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
             }
+            TiedChildren::Instance().Remove(tiedPidfd);
         }).detach();
+        FTiedPidfd = -1;
     } catch (...) {
-        // No thread to spare: the ended child stays a zombie until this process ends.
+        // No thread to spare: the ended child stays a zombie (and tied) until this process ends.
     }
     FPid = -1;
 }
@@ -230,10 +293,12 @@ bool Process::Reap(bool block) {
     if (got < 0) {
         if (errno != ECHILD) RaiseErrno("Cannot wait for process " + std::to_string(FPid), errno);
         FExitCode = 0;  // reaped behind our back (SIGCHLD ignored): the code is lost
-        return true;
+    } else {
+        FExitCode = ExitCodeOf(status);
+        if (WIFSIGNALED(status)) FKilledBy = WTERMSIG(status);
     }
-    FExitCode = ExitCodeOf(status);
-    if (WIFSIGNALED(status)) FKilledBy = WTERMSIG(status);
+    TiedChildren::Instance().Remove(FTiedPidfd);
+    FTiedPidfd = -1;
     return true;
 }
 
@@ -275,5 +340,7 @@ bool Process::Terminate(std::uint32_t exitCode) {
     if (FKilledBy == SIGKILL) FExitCode = exitCode;
     return true;
 }
+
+void TerminateTiedChildren() { TiedChildren::Instance().TerminateAll(); }
 
 }  // namespace win

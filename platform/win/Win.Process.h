@@ -4,10 +4,20 @@
 //
 // The command line is taken apart by ParseCommandLine (Win.CommandLine.h) and the program runs
 // with those arguments as its argv; argv[0] is the host path of the program file. The child gets
-// exactly three descriptors, its standard input, output and error: this process's own or the
-// ones given (for example the write end of a pipe for both output and error). Nothing else is
-// inherited, signal dispositions are reset to their defaults, and the environment is this
-// process's or the one given.
+// exactly three descriptors, its standard input, output and error: the ones given (for example
+// the write end of a pipe for both output and error), else an empty input (/dev/null, as a
+// window program on Windows hands its children: a tool that asks a question reads the end at
+// once instead of waiting for an answer from our terminal or pipe) and this process's own output
+// and error. Nothing else is inherited, signal dispositions are reset to their defaults, and the
+// environment is this process's or the one given.
+//
+// A child is tied to this process (StartOptions::tiedToCaller, the default) like a process in a
+// Windows job that kills on close: the system kills it (SIGKILL) when this process ends in any
+// way, SIGKILL included, so that a tool never outlives the program that waits for it, and
+// TerminateTiedChildren ends every tied child still running. Linux ties a child to the thread
+// that started it (PR_SET_PDEATHSIG), not to the process, so only children started from the main
+// thread get the system's kill: one started from another thread would die with that thread.
+// Programs that change identity at exec (set-user-ID) drop the tie.
 //
 // Exit codes: a program's exit status as it is (the host keeps only its low 8 bits). A child
 // ended by a signal reports 128 + the signal number, as shells do (SIGKILL: 137), except that a
@@ -41,12 +51,14 @@ inline constexpr int SW_SHOW = 5;
 
 // How a child starts (the parts of STARTUPINFO and CreateProcess that the program uses).
 struct StartOptions {
-    // Standard handles as host descriptors; -1 means this process's own (fd 0, 1, 2; /dev/null
-    // when that one is closed). A descriptor may be given for several of them.
+    // Standard handles as host descriptors; -1 means an empty input, and this process's own
+    // output and error (fd 1, 2; /dev/null when that one is closed). A descriptor may be given
+    // for several of them.
     int standardInput = -1;
     int standardOutput = -1;
     int standardError = -1;
     std::string currentDirectory;  // Windows path of the child's working folder; "" = ours
+    bool tiedToCaller = true;  // ends with this process; false for a program that lives on its own
     int showWindow = SW_SHOWNORMAL;  // accepted and ignored
     // "NAME=value" entries; nullopt = this process's environment.
     std::optional<std::vector<std::string>> environment;
@@ -84,14 +96,21 @@ public:
     bool Terminate(std::uint32_t exitCode);
 
 private:
-    Process(pid_t pid, int pidfd) : FPid(pid), FPidfd(pidfd) {}
+    Process(pid_t pid, int pidfd, int tiedPidfd) : FPid(pid), FPidfd(pidfd), FTiedPidfd(tiedPidfd) {}
     bool Reap(bool block);  // collects the exit status; true once the child has ended
     void Abandon() noexcept;
 
     pid_t FPid = -1;
     int FPidfd = -1;  // readable once the child has ended; -1 where the kernel has none
+    int FTiedPidfd = -1;  // the entry of a tied child among those TerminateTiedChildren ends
     std::optional<std::uint32_t> FExitCode;
     int FKilledBy = 0;  // the signal that ended the child, 0 if none
 };
+
+// Ends (SIGKILL) every child started with tiedToCaller that has not been waited for yet; their
+// exit codes read 137. Any thread may call it: the program calls it when it is asked to end, also
+// while its user-interface thread waits for a tool. Children of kernels without pidfd (before
+// Linux 5.3) are not reached; they still end with this process.
+void TerminateTiedChildren();
 
 }  // namespace win

@@ -59,6 +59,7 @@ std::intptr_t ShellExecute(const std::string& verb, const std::string& file, con
         StartOptions options;
         options.currentDirectory = folder;
         options.showWindow = showCommand;
+        options.tiedToCaller = false;
         Process::Start(ParsedCommandLine{file, *program, SplitArguments(parameters)}, options);
         return SHELL_EXECUTE_SUCCESS;
     } catch (const EOSError& error) {
@@ -74,6 +75,7 @@ unsigned WinExec(const std::string& commandLine, int showCommand) {
     try {
         StartOptions options;
         options.showWindow = showCommand;
+        options.tiedToCaller = false;
         Process::Start(commandLine, options);
         return static_cast<unsigned>(SHELL_EXECUTE_SUCCESS);
     } catch (const EOSError& error) {

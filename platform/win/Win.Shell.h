@@ -3,8 +3,9 @@
 //
 // Both start the program through Process (Win.Process.h), so lookup, arguments and error codes
 // are the same, and neither waits: the child is reaped in the background when it ends. The child
-// shares this process's standard handles and environment. There is no window system here: show
-// states are accepted and ignored.
+// shares this process's standard output, error and environment; its input is empty. It is not
+// tied to this process: like a program the Windows shell starts, it lives on when the caller
+// ends. There is no window system here: show states are accepted and ignored.
 
 #include <cstdint>
 #include <string>

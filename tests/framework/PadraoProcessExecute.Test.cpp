@@ -67,8 +67,12 @@ TEST(ProcessExecuteBatch, FourLinesWithPercentSignsDoubled) {
 }
 
 TEST_F(ProcessExecuteTest, StatusFileReading) {
+    // ERRORLEVEL is a signed 32-bit number: cmd.exe writes a program's exit code -1 as "-1".
     const std::pair<const char*, std::uint32_t> casos[] = {
-        {"0 \r\n", 0}, {"3 \r\n", 3}, {"", 1}, {"\r\n", 1}, {"x\r\n", 1}, {" 9009\r\n7\r\n", 9009}, {"-1\r\n", 1},
+        {"0 \r\n", 0}, {"3 \r\n", 3}, {"", 1}, {"\r\n", 1}, {"x\r\n", 1}, {" 9009\r\n7\r\n", 9009},
+        {"-1 \r\n", 0xFFFFFFFF}, {"-1073741819 \r\n", 0xC0000005},
+        {"2147483647\r\n", 0x7FFFFFFF}, {"-2147483648\r\n", 0x80000000},
+        {"2147483648\r\n", 1}, {"-2147483649\r\n", 1}, {"-\r\n", 1}, {"1-\r\n", 1}, {"- 1\r\n", 1}, {"0x10\r\n", 1},
     };
     for (const auto& [conteudo, codigo] : casos) {
         win::WriteAllBytes("C:\\s.status", conteudo);

@@ -1,13 +1,25 @@
-// The built program with no display: it draws its window offscreen, saves a screenshot, prints the
-// screenshot's path and ends with exit code 0.
+// The built program, run as a child. With no display it draws its window offscreen, saves a
+// screenshot, prints the screenshot's path and ends with exit code 0. In a folder whose name has
+// no Windows name it ends with a message. With its window up, SIGTERM and SIGINT close the window
+// and end it.
+#include "platform/win/Win.Handle.h"
+#include "platform/win/Win.Paths.h"
+#include "platform/win/Win.Process.h"
+#include "support/ScratchDir.h"
+#include "support/ScratchPrefix.h"
+
 #include <gtest/gtest.h>
 
 #include <QImage>
 #include <QString>
 
-#include <cstdio>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <unistd.h>
 
@@ -19,27 +31,110 @@ namespace {
 
 namespace fs = std::filesystem;
 
+std::string LerAteOFim(win::FileHandle& AHandle) {
+    std::string tudo;
+    char pedaco[4096];
+    while (const std::size_t lidos = AHandle.Read(pedaco, sizeof pedaco)) tudo.append(pedaco, lidos);
+    return tudo;
+}
+
+struct Fim {
+    std::uint32_t codigo;
+    std::string saida;
+    std::string erros;
+};
+
+// The program copied into `APasta` (it writes its log and settings files beside itself), started
+// with this process's environment less the display variables, plus `AExtras`.
+class Programa {
+public:
+    Programa(const fs::path& APasta, const std::vector<std::string>& AExtras) {
+        fs::create_directories(APasta);
+        const fs::path arquivo = APasta / "RirorizaRazuvaza";
+        fs::copy_file(RR_PROGRAM_FILE, arquivo);
+        win::StartOptions opcoes;
+        opcoes.standardOutput = FSaida.write.Get();
+        opcoes.standardError = FErros.write.Get();
+        opcoes.environment.emplace();
+        for (char** entrada = environ; *entrada != nullptr; ++entrada) {
+            const std::string texto = *entrada;
+            if (!texto.starts_with("DISPLAY=") && !texto.starts_with("WAYLAND_DISPLAY=") &&
+                !texto.starts_with("QT_QPA_PLATFORM="))
+                opcoes.environment->push_back(texto);
+        }
+        opcoes.environment->insert(opcoes.environment->end(), AExtras.begin(), AExtras.end());
+        FProcesso.emplace(win::Process::Start(win::ParsedCommandLine{"RirorizaRazuvaza", arquivo, {}}, opcoes));
+        FSaida.write.Close();
+        FErros.write.Close();
+    }
+
+    std::uint32_t Id() const { return FProcesso->Id(); }
+
+    Fim Esperar() {
+        Fim fim{0, LerAteOFim(FSaida.read), LerAteOFim(FErros.read)};
+        EXPECT_TRUE(FProcesso->Wait(win::INFINITE));
+        fim.codigo = FProcesso->ExitCode();
+        return fim;
+    }
+
+private:
+    win::AnonymousPipe FSaida = win::CreatePipe();
+    win::AnonymousPipe FErros = win::CreatePipe();
+    std::optional<win::Process> FProcesso;
+};
+
+// Whether the process has blocked SIGTERM (/proc/PID/status), as the program does first of all.
+bool BloqueouSigterm(std::uint32_t APid) {
+    std::ifstream status("/proc/" + std::to_string(APid) + "/status");
+    std::string linha;
+    while (std::getline(status, linha))
+        if (linha.starts_with("SigBlk:"))
+            return (std::stoull(linha.substr(7), nullptr, 16) >> (SIGTERM - 1) & 1) != 0;
+    return false;
+}
+
 TEST(ProgramaSemTela, SavesAScreenshotOfItsWindowAndEnds) {
-    const fs::path pasta = fs::path(testing::TempDir()) / ("sem-tela-" + std::to_string(::getpid()));
-    fs::create_directories(pasta);
-    const std::string comando = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM TMPDIR='" + pasta.string() +
-                                "' '" RR_PROGRAM_FILE "' 2>/dev/null";
-    FILE* saida = ::popen(comando.c_str(), "r");
-    ASSERT_NE(saida, nullptr);
-    char linha[1024] = {};
-    const bool leu = std::fgets(linha, sizeof linha, saida) != nullptr;
-    EXPECT_EQ(::pclose(saida), 0);
-    ASSERT_TRUE(leu);
-    std::string caminho(linha);
-    ASSERT_FALSE(caminho.empty());
-    ASSERT_EQ(caminho.back(), '\n');
-    caminho.pop_back();
-    EXPECT_EQ(fs::path(caminho).parent_path(), pasta);
-    EXPECT_TRUE(fs::path(caminho).filename().string().starts_with("RirorizaRazuvaza-janela-")) << caminho;
-    const QImage captura(QString::fromStdString(caminho), "PNG");
+    const testing_support::ScratchDir pasta("sem-tela");
+    const testing_support::ScratchPrefix prefixo;
+    Programa programa(pasta.Path() / "programa", {"TMPDIR=" + pasta.Path().string()});
+    const Fim fim = programa.Esperar();
+    EXPECT_EQ(fim.codigo, 0u) << fim.erros;
+    ASSERT_TRUE(fim.saida.ends_with("\n")) << fim.saida;
+    const fs::path caminho = fim.saida.substr(0, fim.saida.size() - 1);
+    EXPECT_EQ(caminho.parent_path(), pasta.Path());
+    EXPECT_TRUE(caminho.filename().string().starts_with("RirorizaRazuvaza-janela-")) << caminho;
+    const QImage captura(QString::fromStdString(caminho.string()), "PNG");
     EXPECT_EQ(captura.size(), QSize(983, 481));
     EXPECT_EQ(captura.pixelColor(16 + 3, 63 + 3), QColor(0, 0, 128));  // the introduction's panel
-    fs::remove_all(pasta);
+}
+
+TEST(ProgramaSemTela, AFolderWithoutAWindowsNameEndsTheProgramWithAMessage) {
+    // Linux allows "*" in a folder name; Windows has no name for such a folder.
+    const testing_support::ScratchDir pasta("sem-tela");
+    const testing_support::ScratchPrefix prefixo;
+    Programa programa(pasta.Path() / "a*b", {"TMPDIR=" + pasta.Path().string()});
+    const Fim fim = programa.Esperar();
+    EXPECT_EQ(fim.codigo, 1u) << fim.erros;
+    EXPECT_EQ(fim.saida, "");
+    const std::string mensagem = "A pasta do programa \"" + win::ToWindowsPath(pasta.Path() / "a*b") +
+                                 "\\\" tem caracteres que o Windows não aceita em caminhos "
+                                 "(\" < > | * ? ou de controle). Mova o programa para outra pasta.";
+    EXPECT_NE(fim.erros.find("RirorizaRazuvaza: " + mensagem + "\n"), std::string::npos) << fim.erros;
+}
+
+TEST(ProgramaComJanela, EndSignalsCloseTheWindowAndEndTheProgram) {
+    for (const int sinal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(sinal);
+        const testing_support::ScratchDir pasta("com-janela");
+        const testing_support::ScratchPrefix prefixo;
+        Programa programa(pasta.Path(), {"QT_QPA_PLATFORM=offscreen"});
+        const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!BloqueouSigterm(programa.Id()) && std::chrono::steady_clock::now() < limite)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_EQ(::kill(static_cast<pid_t>(programa.Id()), sinal), 0);
+        const Fim fim = programa.Esperar();
+        EXPECT_EQ(fim.codigo, 0u) << fim.erros;
+    }
 }
 
 }  // namespace

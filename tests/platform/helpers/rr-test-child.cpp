@@ -4,6 +4,7 @@
 //   RR_CHILD_BYTES=n    writes n bytes of a fixed pattern (byte k is k % 251) instead
 //   RR_CHILD_FDS=1      writes its open descriptors ("0 1 2\n") instead
 //   RR_CHILD_CWD=1      writes its working folder ("/x/y\n") instead
+//   RR_CHILD_INPUT=1    writes "[<everything read from standard input>]\n" instead
 //   RR_CHILD_STDERR=t   then writes t to standard error
 //   RR_CHILD_WAIT=1     then writes "ready\n" and waits until it is killed
 //   RR_CHILD_SIGNAL=n   then raises signal n
@@ -59,6 +60,12 @@ int main(int argc, char** argv) {
     } else if (Env("RR_CHILD_CWD")) {
         char folder[4096];
         WriteAll(1, std::string(::getcwd(folder, sizeof folder) != nullptr ? folder : "?") + "\n");
+    } else if (Env("RR_CHILD_INPUT")) {
+        std::string input;
+        char piece[4096];
+        ssize_t n;
+        while ((n = ::read(0, piece, sizeof piece)) > 0) input.append(piece, static_cast<std::size_t>(n));
+        WriteAll(1, "[" + input + "]\n");
     } else {
         for (int i = 1; i < argc; ++i) WriteAll(1, "[" + std::string(argv[i]) + "]\n");
     }

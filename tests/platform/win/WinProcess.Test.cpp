@@ -13,10 +13,12 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <thread>
 #include <unistd.h>
 
@@ -53,8 +55,8 @@ struct WaitingChild {
     win::AnonymousPipe pipe = win::CreatePipe();
     win::Process process;
 
-    explicit WaitingChild(const std::string& commandLine, int input = -1)
-        : process(Start(commandLine, input, pipe.write.Get())) {
+    explicit WaitingChild(const std::string& commandLine, win::StartOptions options = {})
+        : process(Start(commandLine, std::move(options), pipe.write.Get())) {
         pipe.write.Close();
         std::string said;
         char c;
@@ -62,9 +64,7 @@ struct WaitingChild {
         EXPECT_TRUE(said.ends_with("ready\n")) << said;
     }
 
-    static win::Process Start(const std::string& commandLine, int input, int output) {
-        win::StartOptions options;
-        options.standardInput = input;
+    static win::Process Start(const std::string& commandLine, win::StartOptions options, int output) {
         options.standardOutput = output;
         options.environment = EnvironmentWith({"RR_CHILD_WAIT=1"});
         return win::Process::Start(commandLine, options);
@@ -73,13 +73,46 @@ struct WaitingChild {
 
 bool ProcessGone(std::uint32_t pid) { return !fs::exists("/proc/" + std::to_string(pid)); }
 
-// Waits (bounded) for a process that no wait primitive of ours covers to disappear.
-bool EventuallyGone(std::uint32_t pid) {
+// Waits (bounded) for a condition that no wait primitive of ours covers.
+bool Eventually(const std::function<bool()>& condition) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!ProcessGone(pid) && std::chrono::steady_clock::now() < deadline)
+    while (!condition() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    return ProcessGone(pid);
+    return condition();
 }
+
+bool EventuallyGone(std::uint32_t pid) {
+    return Eventually([pid] { return ProcessGone(pid); });
+}
+
+// Ended, or about to: gone, a zombie, or with SIGKILL pending (the kernel sends it at once and
+// the process dies when it next runs).
+bool Doomed(std::uint32_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    bool doomed = !status;
+    while (std::getline(status, line)) {
+        if (line.starts_with("State:")) doomed = doomed || line.find_first_of("ZX", 6) != std::string::npos;
+        if (line.starts_with("SigPnd:") || line.starts_with("ShdPnd:"))
+            doomed = doomed || (std::stoull(line.substr(7), nullptr, 16) >> (SIGKILL - 1) & 1) != 0;
+    }
+    return doomed;
+}
+
+// This process's standard input replaced by another descriptor while it lives.
+class OwnInput {
+public:
+    explicit OwnInput(int descriptor) : FSaved(::dup(0)) { ::dup2(descriptor, 0); }
+    ~OwnInput() {
+        ::dup2(FSaved, 0);
+        ::close(FSaved);
+    }
+    OwnInput(const OwnInput&) = delete;
+    OwnInput& operator=(const OwnInput&) = delete;
+
+private:
+    int FSaved;
+};
 
 std::string Pattern(std::size_t size) {
     std::string bytes(size, '\0');
@@ -213,6 +246,40 @@ TEST(Process, OnlyTheThreeStandardHandlesAreInherited) {
     EXPECT_TRUE(child.Wait(win::INFINITE));
 }
 
+TEST(Process, StandardInputIsTheOneGivenOrElseEmpty) {
+    // Our own input holds an answer, as a terminal or a pipe left open would: a tool that asks a
+    // question (gbak wanting the next volume) must not read it, nor wait for one.
+    win::AnonymousPipe ours = win::CreatePipe();
+    ours.write.Write("answer\n");
+    ours.write.Close();
+    const OwnInput ownInput(ours.read.Get());
+    win::AnonymousPipe given = win::CreatePipe();
+    given.write.Write("given\n");
+    given.write.Close();
+
+    struct Case {
+        const char* what;
+        int input;
+        std::string read;
+    };
+    const Case cases[] = {
+        {"given", given.read.Get(), "[given\n]\n"},
+        {"none given", -1, "[]\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        win::AnonymousPipe output = win::CreatePipe();
+        win::StartOptions options;
+        options.standardInput = c.input;
+        options.standardOutput = output.write.Get();
+        options.environment = EnvironmentWith({"RR_CHILD_INPUT=1"});
+        win::Process child = win::Process::Start("\"" + ChildProgram() + "\"", options);
+        output.write.Close();
+        EXPECT_EQ(ReadToEnd(output.read), c.read);
+        EXPECT_TRUE(child.Wait(win::INFINITE));
+    }
+}
+
 TEST(Process, WorkingFolderIsAWindowsPathResolvedIgnoringCase) {
     testing_support::ScratchPrefix prefix;
     fs::create_directories(prefix.DriveC() / "Work Folder");
@@ -225,6 +292,50 @@ TEST(Process, WorkingFolderIsAWindowsPathResolvedIgnoringCase) {
     pipe.write.Close();
     EXPECT_EQ(ReadToEnd(pipe.read), (prefix.DriveC() / "Work Folder").string() + "\n");
     EXPECT_TRUE(child.Wait(win::INFINITE));
+}
+
+// ---- Children that end with their program -----------------------------------------------------------
+
+TEST(Process, AChildEndsWithTheProgramThatStartedIt) {
+    // cmd.exe (as built) runs the child program and is killed while the child runs, as the wizard
+    // would be while gbak writes a backup.
+    WaitingChild cmd("\"" + win::ToWindowsPath(RR_CMD_EXE) + "\" /C \"" + ChildProgram() + "\"");
+    std::vector<std::uint32_t> children;
+    for (const win::ProcessEntry& entry : win::SnapshotProcesses())
+        if (entry.parentProcessId == cmd.process.Id()) children.push_back(entry.processId);
+    ASSERT_EQ(children.size(), 1u);
+
+    EXPECT_TRUE(cmd.process.Terminate(1));
+    EXPECT_TRUE(Doomed(children[0]));
+    win::TerminateProcessById(children[0], 0);
+}
+
+TEST(Process, AChildStartedFromAnotherThreadOutlivesThatThread) {
+    // Linux ties a child to the thread that forked it, not to the process: a child started from
+    // a thread that ends is therefore not tied at all.
+    std::optional<WaitingChild> child;
+    pid_t thread = 0;
+    std::thread([&] {
+        thread = ::gettid();
+        child.emplace("\"" + ChildProgram() + "\"");
+    }).join();
+    EXPECT_TRUE(Eventually([thread] { return !fs::exists("/proc/self/task/" + std::to_string(thread)); }));
+    EXPECT_FALSE(Doomed(child->process.Id()));
+    EXPECT_EQ(child->process.ExitCode(), win::STILL_ACTIVE);
+    EXPECT_TRUE(child->process.Terminate(0));
+}
+
+TEST(Process, TerminateTiedChildrenEndsTheTiedOnesFromAnyThread) {
+    WaitingChild tied("\"" + ChildProgram() + "\"");
+    win::StartOptions untiedOptions;
+    untiedOptions.tiedToCaller = false;
+    WaitingChild untied("\"" + ChildProgram() + "\"", untiedOptions);
+
+    std::thread(win::TerminateTiedChildren).join();
+    EXPECT_TRUE(tied.process.Wait(win::INFINITE));
+    EXPECT_EQ(tied.process.ExitCode(), 137u);
+    EXPECT_EQ(untied.process.ExitCode(), win::STILL_ACTIVE);
+    EXPECT_TRUE(untied.process.Terminate(0));
 }
 
 // ---- Failures to start ---------------------------------------------------------------------------------
@@ -304,7 +415,9 @@ TEST(ProcessList, SnapshotFindsAStartedChildByNameAndTerminatesIt) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        WaitingChild child(c.commandLine, input.read.Get());
+        win::StartOptions options;
+        options.standardInput = input.read.Get();
+        WaitingChild child(c.commandLine, options);
         const std::vector<win::ProcessEntry> snapshot = win::SnapshotProcesses();
         EXPECT_TRUE(std::is_sorted(snapshot.begin(), snapshot.end(),
                                    [](const auto& a, const auto& b) { return a.processId < b.processId; }));
