@@ -409,44 +409,6 @@ bool RegistryFile::DeleteKey(std::string_view key) {
 
 // ---- The index --------------------------------------------------------------------------------
 
-std::optional<std::size_t> RegistryFile::NameTable::Find(std::size_t owner, std::string_view name,
-                                                         const std::function<std::string_view(std::size_t)>& nameOf) const {
-    if (FSlots.empty()) return std::nullopt;
-    const std::size_t hash = Hash(owner, name);
-    for (std::size_t i = hash & (FSlots.size() - 1); FSlots[i].item != kEmpty; i = (i + 1) & (FSlots.size() - 1)) {
-        const Slot& slot = FSlots[i];
-        if (slot.hash == hash && slot.owner == owner && SameNameIgnoringCase(nameOf(slot.item), name)) return slot.item;
-    }
-    return std::nullopt;
-}
-
-void RegistryFile::NameTable::Add(std::size_t owner, std::string_view name, std::size_t item) {
-    if (2 * (FUsed + 1) > FSlots.size()) {
-        std::vector<Slot> old(std::max<std::size_t>(16, 2 * FSlots.size()), Slot{0, 0, kEmpty});
-        old.swap(FSlots);
-        for (const Slot& slot : old)
-            if (slot.item != kEmpty) Place(slot);
-    }
-    Place({Hash(owner, name), owner, item});
-    ++FUsed;
-}
-
-void RegistryFile::NameTable::Clear() {
-    FSlots.clear();
-    FUsed = 0;
-}
-
-void RegistryFile::NameTable::Place(const Slot& slot) {
-    std::size_t i = slot.hash & (FSlots.size() - 1);
-    while (FSlots[i].item != kEmpty) i = (i + 1) & (FSlots.size() - 1);
-    FSlots[i] = slot;
-}
-
-std::size_t RegistryFile::NameTable::Hash(std::size_t owner, std::string_view name) {
-    const std::size_t hash = HashNameIgnoringCase(name) ^ (owner * 0x9E3779B97F4A7C15ULL);
-    return hash ^ (hash >> 32);
-}
-
 std::optional<std::size_t> RegistryFile::FindSubkey(std::size_t parent, std::string_view name) const {
     return FSubkeys.Find(parent, name, [this](std::size_t subkey) -> std::string_view { return FKeys[subkey].name; });
 }

@@ -30,6 +30,8 @@
 // index of the keys, and of the values of long sections), and SubKeyNames sorts the subkeys.
 // Deleting rebuilds the index.
 
+#include "platform/win/Win.NameIndex.h"
+
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -99,29 +101,6 @@ private:
         std::vector<std::size_t> subkeys;    // indices in FKeys
         std::optional<std::size_t> section;  // index in FSections
     };
-    // A hash table from (owner, name ignoring case) to an item, where the names stay with the
-    // items: subkeys by key and name, values by section and name. Open addressing in one array,
-    // so that an index of 100,000 keys costs a few allocations, not 100,000.
-    class NameTable {
-    public:
-        std::optional<std::size_t> Find(std::size_t owner, std::string_view name,
-                                        const std::function<std::string_view(std::size_t)>& nameOf) const;
-        void Add(std::size_t owner, std::string_view name, std::size_t item);
-        void Clear();
-
-    private:
-        static constexpr std::size_t kEmpty = static_cast<std::size_t>(-1);
-        struct Slot {
-            std::size_t hash;
-            std::size_t owner;
-            std::size_t item;  // kEmpty: a free slot
-        };
-        static std::size_t Hash(std::size_t owner, std::string_view name);
-        void Place(const Slot& slot);
-
-        std::vector<Slot> FSlots;  // a power of two in size, at most half used
-        std::size_t FUsed = 0;
-    };
 
     std::optional<std::size_t> FindSubkey(std::size_t parent, std::string_view name) const;
     std::optional<std::size_t> FindKey(const KeyPath& key) const;
@@ -144,8 +123,8 @@ private:
     std::vector<Section> FSections;      // in file order, one per key
     // The index over FSections: finding a key or a value takes the time of its name, not of the file.
     std::vector<Key> FKeys{1};
-    NameTable FSubkeys;  // owner: index in FKeys; item: index in FKeys
-    NameTable FValues;   // of the long sections; owner: index in FSections; item: index in its lines
+    NameIndex FSubkeys;  // owner: index in FKeys; item: index in FKeys
+    NameIndex FValues;   // of the long sections; owner: index in FSections; item: index in its lines
 };
 
 }  // namespace win

@@ -4,8 +4,7 @@ namespace win {
 
 std::string EncodingFault(std::string_view content) {
     const auto fault = [](const char* encoding, const char* how) {
-        return std::string("the file is ") + encoding + " text (" + how +
-               "); it is read as UTF-8, so it must be saved as UTF-8";
+        return std::string("the file is ") + encoding + " text (" + how + "), but it is read as UTF-8: save it as UTF-8";
     };
     if (content.size() < 2) return {};
     if (content[0] == '\xFF' && content[1] == '\xFE') return fault("UTF-16 LE", "it starts with the byte-order mark FF FE");
