@@ -122,7 +122,7 @@ private:
     std::vector<std::string> FPreamble;  // comments before the first section
     std::vector<Section> FSections;      // in file order, one per key
     // The index over FSections: finding a key or a value takes the time of its name, not of the file.
-    std::vector<Key> FKeys{1};
+    std::vector<Key> FKeys = std::vector<Key>(1);
     NameIndex FSubkeys;  // owner: index in FKeys; item: index in FKeys
     NameIndex FValues;   // of the long sections; owner: index in FSections; item: index in its lines
 };
