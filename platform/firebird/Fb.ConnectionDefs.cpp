@@ -5,6 +5,7 @@
 #include "platform/win/Win.Files.h"
 #include "platform/win/Win.Module.h"
 #include "platform/win/Win.Paths.h"
+#include "platform/win/Win.TextFiles.h"
 
 #include <string_view>
 #include <utility>
@@ -55,23 +56,27 @@ void ConnectionDefs::Open() {
 
 void ConnectionDefs::Close() {
     FDefinitions.clear();
+    FNames.Clear();
     FFileName.clear();
     FActive = false;
 }
 
 void ConnectionDefs::Parse(const std::string& content) {
+    const std::string file = "Error in the connection definitions file \"" + FFileName + "\"";
+    if (const std::string fault = win::EncodingFault(content); !fault.empty()) throw Exception(file + ": " + fault);
     std::string_view rest = content;
     if (rest.substr(0, Utf8Bom.size()) == Utf8Bom) rest.remove_prefix(Utf8Bom.size());
+    win::NameIndex keys;  // of each definition's parameters, the definition's number the owner
     int lineNumber = 0;
     auto fail = [&](const std::string& fault) {
-        throw Exception("Error in the connection definitions file \"" + FFileName + "\", line " +
-                        std::to_string(lineNumber) + ": " + fault);
+        throw Exception(file + ", line " + std::to_string(lineNumber) + ": " + fault);
     };
     while (!rest.empty()) {
         ++lineNumber;
         const std::size_t lf = rest.find('\n');
         std::string_view raw = rest.substr(0, lf);
         rest.remove_prefix(lf == std::string_view::npos ? rest.size() : lf + 1);
+        if (const std::string fault = win::LineEndFault(raw); !fault.empty()) fail(fault);
         if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
         const std::string_view line = Trim(raw);
         if (line.empty() || line.front() == ';') continue;
@@ -79,19 +84,18 @@ void ConnectionDefs::Parse(const std::string& content) {
             if (line.back() != ']') fail("the definition name is not closed by ']'");
             const std::string name(Trim(line.substr(1, line.size() - 2)));
             if (name.empty()) fail("the definition name is empty");
-            for (const Definition& known : FDefinitions) {
-                if (win::SameNameIgnoringCase(known.name, name)) fail("the definition \"" + name + "\" is repeated");
-            }
+            if (FindDefinition(name) != nullptr) fail("the definition \"" + win::Excerpt(name) + "\" is repeated");
+            FNames.Add(0, name, FDefinitions.size());
             FDefinitions.push_back({name, {}});
             continue;
         }
-        if (FDefinitions.empty()) fail("a line outside of any definition: " + std::string(line));
+        if (FDefinitions.empty()) fail("a line outside of any definition: " + win::Excerpt(line));
         std::string key, value;
-        if (!SplitParam(line, key, value)) fail("expected key=value, found: " + std::string(line));
+        if (!SplitParam(line, key, value)) fail("expected key=value, found: " + win::Excerpt(line));
         std::vector<Entry>& params = FDefinitions.back().params;
-        for (const Entry& known : params) {
-            if (win::SameNameIgnoringCase(known.key, key)) fail("the key \"" + key + "\" is repeated");
-        }
+        const win::NameIndex::NameOf keyOf = [&params](std::size_t i) -> std::string_view { return params[i].key; };
+        if (keys.Find(FDefinitions.size(), key, keyOf)) fail("the key \"" + win::Excerpt(key) + "\" is repeated");
+        keys.Add(FDefinitions.size(), key, params.size());
         params.push_back({std::move(key), std::move(value)});
     }
 }
@@ -100,12 +104,16 @@ void ConnectionDefs::CheckActive() const {
     if (!FActive) throw Exception("The connection definitions are not open");
 }
 
+const ConnectionDefs::Definition* ConnectionDefs::FindDefinition(std::string_view name) const {
+    const std::optional<std::size_t> found =
+        FNames.Find(0, name, [this](std::size_t i) -> std::string_view { return FDefinitions[i].name; });
+    return found ? &FDefinitions[*found] : nullptr;
+}
+
 const ConnectionDefs::Definition& ConnectionDefs::Find(const std::string& name) const {
     CheckActive();
-    for (const Definition& definition : FDefinitions) {
-        if (win::SameNameIgnoringCase(definition.name, Trim(name))) return definition;
-    }
-    throw Exception("The connection definition \"" + name + "\" does not exist");
+    if (const Definition* definition = FindDefinition(Trim(name))) return *definition;
+    throw Exception("The connection definition \"" + win::Excerpt(name) + "\" does not exist");
 }
 
 ConnectionDefs::Definition& ConnectionDefs::Find(const std::string& name) {
@@ -123,7 +131,7 @@ std::vector<std::string> ConnectionDefs::DefinitionNames(const std::string& driv
     CheckActive();
     std::vector<std::string> names;
     for (const Definition& definition : FDefinitions) {
-        const std::optional<std::string> driver = Param(definition.name, "DriverID");
+        const std::optional<std::string> driver = FindParam(definition, "DriverID");
         if (driver && win::SameNameIgnoringCase(*driver, Trim(driverId))) names.push_back(definition.name);
     }
     return names;
@@ -131,10 +139,7 @@ std::vector<std::string> ConnectionDefs::DefinitionNames(const std::string& driv
 
 bool ConnectionDefs::Exists(const std::string& name) const {
     CheckActive();
-    for (const Definition& definition : FDefinitions) {
-        if (win::SameNameIgnoringCase(definition.name, Trim(name))) return true;
-    }
-    return false;
+    return FindDefinition(Trim(name)) != nullptr;
 }
 
 std::vector<std::string> ConnectionDefs::Params(const std::string& name) const {
@@ -144,7 +149,11 @@ std::vector<std::string> ConnectionDefs::Params(const std::string& name) const {
 }
 
 std::optional<std::string> ConnectionDefs::Param(const std::string& name, const std::string& key) const {
-    for (const Entry& entry : Find(name).params) {
+    return FindParam(Find(name), key);
+}
+
+std::optional<std::string> ConnectionDefs::FindParam(const Definition& definition, std::string_view key) {
+    for (const Entry& entry : definition.params) {
         if (win::SameNameIgnoringCase(entry.key, Trim(key))) return entry.value;
     }
     return std::nullopt;
@@ -156,8 +165,8 @@ void ConnectionDefs::SetParams(const std::string& name, const std::vector<std::s
     for (const std::string& line : params) {
         std::string key, value;
         if (!SplitParam(line, key, value)) {
-            throw EArgumentException("Invalid parameter of the connection definition \"" + definition.name +
-                                     "\": expected key=value, found: " + line);
+            throw EArgumentException("Invalid parameter of the connection definition \"" + win::Excerpt(definition.name) +
+                                     "\": expected key=value, found: " + win::Excerpt(line));
         }
         entries.push_back({std::move(key), std::move(value)});
     }

@@ -13,8 +13,10 @@
 // blanks, values keep everything else (quotes too). Blank lines and lines starting with ';' are
 // ignored; a UTF-8 byte-order mark and CR LF line ends are accepted. Any other line is an error:
 // a line outside every section, a line without '=', an empty key, an unclosed or empty section
-// name, a definition or a key given twice. The error (Exception) names the file, the line and
-// the fault, and leaves the store closed.
+// name, a definition or a key given twice; so is a UTF-16 file or a CR-only line end, named as
+// such (Win.TextFiles.h). The error (Exception) names the file, the line and the fault, quotes
+// at most the start of a long line or name, and leaves the store closed. Reading, and finding a
+// definition by name, take time in proportion to the file and to the name.
 //
 // The file is looked for in a list of places, first found wins; the default list is the
 // program's folder, then "C:\Tovra Sistemas\". When none holds the file the store is open and
@@ -23,8 +25,11 @@
 //
 // Not thread-safe; the wizard uses it from the user-interface thread.
 
+#include "platform/win/Win.NameIndex.h"
+
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace fb {
@@ -84,13 +89,16 @@ private:
     };
 
     void CheckActive() const;
+    const Definition* FindDefinition(std::string_view name) const;  // nullptr when there is none
     const Definition& Find(const std::string& name) const;
     Definition& Find(const std::string& name);
+    static std::optional<std::string> FindParam(const Definition& definition, std::string_view key);
     void Parse(const std::string& content);
 
     std::vector<std::string> FCandidates;
     std::string FFileName;
     std::vector<Definition> FDefinitions;
+    win::NameIndex FNames;  // of FDefinitions (owner 0), so that many definitions are found quickly
     bool FActive = false;
 };
 

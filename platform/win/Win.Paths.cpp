@@ -4,6 +4,7 @@
 #include "platform/win/Win.Errors.h"
 
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
 #include <optional>
 #include <vector>
@@ -14,7 +15,7 @@ namespace win {
 namespace {
 
 char32_t FoldCase(char32_t c) {
-    if (c < 0x80) return static_cast<char32_t>(std::toupper(static_cast<int>(c)));
+    if (c >= 'a' && c <= 'z') return c - 0x20;
     // Latin-1 lower-case letters map 0x20 below, except the division sign and y-diaeresis.
     if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return c - 0x20;
     return c;
@@ -92,6 +93,15 @@ int CompareNamesIgnoringCase(std::string_view a, std::string_view b) {
     }
     if (i == a.size()) return j == b.size() ? 0 : -1;
     return 1;
+}
+
+std::size_t HashNameIgnoringCase(std::string_view name) {
+    std::uint64_t hash = 0xCBF29CE484222325ULL;  // FNV-1a over the folded code points
+    for (std::size_t i = 0; i < name.size();) {
+        hash ^= FoldCase(NextCodePoint(name, i));
+        hash *= 0x100000001B3ULL;
+    }
+    return static_cast<std::size_t>(hash);
 }
 
 fs::path PrefixFolder() {

@@ -37,4 +37,7 @@ bool SameNameIgnoringCase(std::string_view a, std::string_view b);
 // subkeys: code points compared after folding to upper case.
 int CompareNamesIgnoringCase(std::string_view a, std::string_view b);
 
+// A hash of a name under that comparison: names that compare equal hash equal.
+std::size_t HashNameIgnoringCase(std::string_view name);
+
 }  // namespace win

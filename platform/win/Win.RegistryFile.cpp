@@ -4,6 +4,7 @@
 #include "platform/win/Win.Errors.h"
 #include "platform/win/Win.Handle.h"
 #include "platform/win/Win.Paths.h"
+#include "platform/win/Win.TextFiles.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -23,6 +24,7 @@ namespace {
 constexpr std::string_view kHeader = "Windows Registry Editor Version 5.00";
 constexpr std::string_view kOldHeader = "REGEDIT4";
 constexpr std::string_view kRoot = "HKEY_LOCAL_MACHINE";
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 constexpr unsigned ERROR_INVALID_PARAMETER = 87;
 constexpr unsigned ERROR_BADDB = 1009;
 
@@ -46,42 +48,49 @@ std::string_view Trim(std::string_view text) {
     return text;
 }
 
-std::vector<std::string_view> SplitLines(std::string_view text) {
-    std::vector<std::string_view> lines;
-    while (!text.empty()) {
-        const std::size_t end = text.find('\n');
-        lines.push_back(text.substr(0, end));
-        if (end == std::string_view::npos) break;
-        text.remove_prefix(end + 1);
+using KeyPath = std::vector<std::string_view>;  // the components of a key below HKEY_LOCAL_MACHINE
+
+// The LF-separated lines of a text, numbered from 1; a CR LF line keeps its CR (a blank).
+class LineReader {
+public:
+    explicit LineReader(std::string_view text) : FRest(text) {}
+
+    // The next line; nullopt at the end of the text. Raises LineFault for a CR-only line end.
+    std::optional<std::string_view> Next() {
+        if (FRest.empty()) return std::nullopt;
+        ++FNumber;
+        const std::size_t end = FRest.find('\n');
+        const std::string_view line = FRest.substr(0, end);
+        FRest.remove_prefix(end == std::string_view::npos ? FRest.size() : end + 1);
+        if (std::string fault = LineEndFault(line); !fault.empty()) throw LineFault{std::move(fault)};
+        return line;
     }
-    return lines;
+    std::size_t Number() const { return FNumber; }
+
+private:
+    std::string_view FRest;
+    std::size_t FNumber = 0;
+};
+
+std::string KeyName(std::string_view key) {
+    return key.empty() ? std::string(kRoot) : std::string(kRoot) + "\\" + std::string(key);
 }
 
-std::vector<std::string> SplitKey(std::string_view key) {
-    const std::vector<std::string_view> parts = RegistryFile::KeyComponents(key);
-    return std::vector<std::string>(parts.begin(), parts.end());
+std::string JoinKey(const KeyPath& key) {
+    std::string joined;
+    for (const std::string_view part : key) {
+        if (!joined.empty()) joined += '\\';
+        joined += part;
+    }
+    return joined;
 }
 
-std::string KeyName(const std::vector<std::string>& key) {
-    std::string name(kRoot);
-    for (const std::string& part : key) name += "\\" + part;
-    return name;
-}
-
-// True when the first `count` components of `a` and `b` name the same keys.
-bool SamePrefix(const std::vector<std::string>& a, const std::vector<std::string>& b, std::size_t count) {
-    if (a.size() < count || b.size() < count) return false;
-    for (std::size_t i = 0; i < count; ++i)
-        if (!SameNameIgnoringCase(a[i], b[i])) return false;
+// True when `key` is `ancestor` or below it.
+bool IsUnder(const KeyPath& key, const KeyPath& ancestor) {
+    if (key.size() < ancestor.size()) return false;
+    for (std::size_t i = 0; i < ancestor.size(); ++i)
+        if (!SameNameIgnoringCase(key[i], ancestor[i])) return false;
     return true;
-}
-
-bool SameKey(const std::vector<std::string>& a, const std::vector<std::string>& b) {
-    return a.size() == b.size() && SamePrefix(a, b, a.size());
-}
-
-bool IsUnder(const std::vector<std::string>& key, const std::vector<std::string>& ancestor) {
-    return SamePrefix(key, ancestor, ancestor.size());
 }
 
 std::string Escaped(std::string_view text) {
@@ -141,10 +150,10 @@ void CheckTypedData(std::string_view raw) {
         if (!rest.empty() && rest.front() == '(') {
             const std::size_t close = rest.find(')');
             if (close == std::string_view::npos || !IsHexDigits(rest.substr(1, close - 1), 1, 8))
-                throw LineFault{"malformed hex(type) in " + Quoted(raw)};
+                throw LineFault{"malformed hex(type) in " + Quoted(Excerpt(raw))};
             rest.remove_prefix(close + 1);
         }
-        if (rest.empty() || rest.front() != ':') throw LineFault{"missing \":\" after the type in " + Quoted(raw)};
+        if (rest.empty() || rest.front() != ':') throw LineFault{"missing \":\" after the type in " + Quoted(Excerpt(raw))};
         rest.remove_prefix(1);
         while (!rest.empty()) {
             const std::size_t comma = rest.find(',');
@@ -155,35 +164,30 @@ void CheckTypedData(std::string_view raw) {
         }
         return;
     }
-    throw LineFault{"unknown value data " + Quoted(raw) + " (expected a quoted string, dword: or hex:)"};
+    throw LineFault{"unknown value data " + Quoted(Excerpt(raw)) + " (expected a quoted string, dword: or hex:)"};
 }
 
-std::vector<std::string> ParseSectionHeader(std::string_view line) {
+// The key of a section header "[HKEY_LOCAL_MACHINE\SOFTWARE\X]": "SOFTWARE\X" as written.
+std::string_view ParseSectionHeader(std::string_view line) {
     if (line.size() > 1 && line[1] == '-')
         throw LineFault{"deletion entries \"[-KEY]\" belong to .reg patches, not to the registry file"};
     const std::size_t close = line.rfind(']');
     if (close == std::string_view::npos) throw LineFault{"missing \"]\" at the end of the key"};
     if (!Trim(line.substr(close + 1)).empty()) throw LineFault{"unexpected text after \"]\""};
     const std::string_view name = line.substr(1, close - 1);
-    std::vector<std::string> parts;
-    std::string_view rest = name;
-    for (;;) {
-        const std::size_t end = rest.find('\\');
-        parts.emplace_back(rest.substr(0, end));
-        if (end == std::string_view::npos) break;
-        rest.remove_prefix(end + 1);
-    }
-    if (!SameNameIgnoringCase(parts.front(), kRoot))
-        throw LineFault{"the key " + Quoted(name) + " is not under HKEY_LOCAL_MACHINE, the only root key of this file"};
-    parts.erase(parts.begin());
-    for (const std::string& part : parts)
-        if (part.empty()) throw LineFault{"empty key name in " + Quoted(name)};
-    return parts;
+    const std::size_t rootEnd = name.find('\\');
+    if (!SameNameIgnoringCase(name.substr(0, rootEnd), kRoot))
+        throw LineFault{"the key " + Quoted(Excerpt(name)) + " is not under HKEY_LOCAL_MACHINE, the only root key of this file"};
+    if (rootEnd == std::string_view::npos) return {};
+    const std::string_view key = name.substr(rootEnd + 1);
+    if (key.empty() || key.front() == '\\' || key.back() == '\\' || key.find("\\\\") != std::string_view::npos)
+        throw LineFault{"empty key name in " + Quoted(Excerpt(name))};
+    return key;
 }
 
-// Reads the value written at lines[index]; data continued on later lines moves `index` to the last.
-RegistryFile::Value ParseValue(const std::vector<std::string_view>& lines, std::size_t& index) {
-    const std::string_view line = Trim(lines[index]);
+// Reads the value written on `line`; data continued on later lines reads them from `lines`.
+RegistryFile::Value ParseValue(std::string_view line, LineReader& lines) {
+    line = Trim(line);
     RegistryFile::Value value;
     std::size_t pos = 1;  // past "@"
     if (line.front() == '"') {
@@ -204,8 +208,10 @@ RegistryFile::Value ParseValue(const std::vector<std::string_view>& lines, std::
     if (data == "-") throw LineFault{"deletion entries \"NAME\"=- belong to .reg patches, not to the registry file"};
     value.raw = data;
     while (!value.raw.empty() && value.raw.back() == '\\') {
-        if (index + 1 >= lines.size()) throw LineFault{"the file ends inside continued data"};
-        value.raw += "\n" + std::string(TrimRight(lines[++index]));
+        const std::optional<std::string_view> next = lines.Next();
+        if (!next) throw LineFault{"the file ends inside continued data"};
+        value.raw += '\n';
+        value.raw += TrimRight(*next);
     }
     CheckTypedData(value.raw);
     return value;
@@ -217,8 +223,8 @@ void CheckStorable(std::string_view text, const std::string& what) {
                        ERROR_INVALID_PARAMETER);
 }
 
-void CheckStorableKey(const std::vector<std::string>& key) {
-    for (const std::string& part : key) CheckStorable(part, "the key " + Quoted(KeyName(key)));
+void CheckStorableKey(const KeyPath& key) {
+    for (const std::string_view part : key) CheckStorable(part, "the key " + Quoted(KeyName(JoinKey(key))));
 }
 
 // A temporary file removed by the destructor unless it was renamed into place.
@@ -260,21 +266,17 @@ RegistryFile RegistryFile::Load(const fs::path& file) {
 
 RegistryFile RegistryFile::Parse(std::string_view text, const std::string& fileName) {
     RegistryFile registry;
-    std::size_t index = 0;
+    const std::string_view body = text.substr(0, kUtf8Bom.size()) == kUtf8Bom ? text.substr(kUtf8Bom.size()) : text;
+    LineReader lines(body);
     try {
-        if (text.size() >= 2 && ((text[0] == '\xFF' && text[1] == '\xFE') || (text[0] == '\xFE' && text[1] == '\xFF')))
-            throw LineFault{"the file is UTF-16 text (as regedit exports it); this machine reads it as UTF-8"};
-        if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-        const std::vector<std::string_view> lines = SplitLines(text);
-        if (std::all_of(lines.begin(), lines.end(), [](std::string_view line) { return Trim(line).empty(); }))
-            return registry;
-        const std::string_view header = TrimRight(lines.front());
-        if (header != kHeader && header != kOldHeader)
-            throw LineFault{"the first line must be " + Quoted(kHeader)};
+        if (std::string fault = EncodingFault(text); !fault.empty()) throw LineFault{std::move(fault)};
+        if (body.find_first_not_of(" \t\r\n") == std::string_view::npos) return registry;
+        const std::string_view header = TrimRight(lines.Next().value_or(""));
+        if (header != kHeader && header != kOldHeader) throw LineFault{"the first line must be " + Quoted(kHeader)};
 
         std::optional<std::size_t> current;  // index of the section being read
-        for (index = 1; index < lines.size(); ++index) {
-            const std::string_view line = Trim(lines[index]);
+        while (const std::optional<std::string_view> next = lines.Next()) {
+            const std::string_view line = Trim(*next);
             if (line.empty()) continue;
             if (line.front() == ';') {
                 if (current) registry.FSections[*current].lines.emplace_back(Comment{std::string(line)});
@@ -282,30 +284,17 @@ RegistryFile RegistryFile::Parse(std::string_view text, const std::string& fileN
                 continue;
             }
             if (line.front() == '[') {
-                std::vector<std::string> key = ParseSectionHeader(line);
-                if (Section* existing = registry.FindSection(key)) {
-                    current = static_cast<std::size_t>(existing - registry.FSections.data());
-                } else {
-                    registry.FSections.push_back({std::move(key), {}});
-                    current = registry.FSections.size() - 1;
-                }
+                const std::string_view key = ParseSectionHeader(line);
+                current = registry.SectionIndex(registry.SectionFor(KeyComponents(key), key));
                 continue;
             }
-            if (line.front() != '"' && line.front() != '@') throw LineFault{"unexpected text " + Quoted(line)};
+            if (line.front() != '"' && line.front() != '@') throw LineFault{"unexpected text " + Quoted(Excerpt(line))};
             if (!current) throw LineFault{"a value outside of any [KEY] section"};
-
-            RegistryFile::Value value = ParseValue(lines, index);
-            Section& section = registry.FSections[*current];
-            if (Value* existing = FindIn(section, value.name)) {
-                existing->string = std::move(value.string);
-                existing->raw = std::move(value.raw);
-            } else {
-                section.lines.emplace_back(std::move(value));
-            }
+            registry.Store(registry.FSections[*current], ParseValue(line, lines));
         }
     } catch (const LineFault& fault) {
-        throw EOSError("The registry file " + Quoted(fileName) + " is malformed at line " + std::to_string(index + 1) +
-                           ": " + fault.what,
+        throw EOSError("The registry file " + Quoted(fileName) + " is malformed at line " +
+                           std::to_string(std::max<std::size_t>(lines.Number(), 1)) + ": " + fault.what,
                        ERROR_BADDB);
     }
     return registry;
@@ -361,107 +350,166 @@ void RegistryFile::Save(const fs::path& file) const {
     guard.Keep();
 }
 
-bool RegistryFile::KeyExists(std::string_view key) const {
-    const std::vector<std::string> path = SplitKey(key);
-    if (path.empty()) return true;
-    return std::any_of(FSections.begin(), FSections.end(), [&](const Section& section) { return IsUnder(section.key, path); });
-}
+bool RegistryFile::KeyExists(std::string_view key) const { return FindKey(KeyComponents(key)).has_value(); }
 
 std::vector<std::string> RegistryFile::SubKeyNames(std::string_view key) const {
-    const std::vector<std::string> path = SplitKey(key);
+    const std::optional<std::size_t> found = FindKey(KeyComponents(key));
+    if (!found) return {};
     std::vector<std::string> names;
-    for (const Section& section : FSections) {
-        if (section.key.size() <= path.size() || !IsUnder(section.key, path)) continue;
-        const std::string& name = section.key[path.size()];
-        if (std::none_of(names.begin(), names.end(), [&](const std::string& known) { return SameNameIgnoringCase(known, name); }))
-            names.push_back(name);
-    }
+    for (const std::size_t subkey : FKeys[*found].subkeys) names.push_back(FKeys[subkey].name);
     std::sort(names.begin(), names.end(),
               [](const std::string& a, const std::string& b) { return CompareNamesIgnoringCase(a, b) < 0; });
     return names;
 }
 
 const RegistryFile::Value* RegistryFile::FindValue(std::string_view key, std::string_view name) const {
-    const Section* section = FindSection(SplitKey(key));
+    const Section* section = FindSection(KeyComponents(key));
     if (section == nullptr) return nullptr;
-    for (const Line& line : section->lines)
-        if (const auto* value = std::get_if<Value>(&line); value != nullptr && SameNameIgnoringCase(value->name, name))
-            return value;
-    return nullptr;
+    const std::optional<std::size_t> line = FindValueLine(*section, name);
+    return line ? &std::get<Value>(section->lines[*line]) : nullptr;
 }
 
 void RegistryFile::CreateKey(std::string_view key) {
-    const std::vector<std::string> path = SplitKey(key);
+    const KeyPath path = KeyComponents(key);
     CheckStorableKey(path);
-    if (!KeyExists(key)) SectionFor(path);
+    if (!FindKey(path)) SectionFor(path, std::nullopt);
 }
 
 void RegistryFile::SetString(std::string_view key, std::string_view name, std::string_view data) {
-    const std::vector<std::string> path = SplitKey(key);
+    const KeyPath path = KeyComponents(key);
     CheckStorableKey(path);
-    const std::string what = "the value " + Quoted(name) + " of " + KeyName(path);
+    const std::string what = "the value " + Quoted(name) + " of " + KeyName(JoinKey(path));
     CheckStorable(name, what);
     CheckStorable(data, what);
-    Section& section = SectionFor(path);
-    if (Value* existing = FindIn(section, name)) {
-        existing->string = std::string(data);
-        existing->raw.clear();
-        return;
-    }
-    section.lines.emplace_back(Value{std::string(name), std::string(data), {}});
+    Store(SectionFor(path, std::nullopt), Value{std::string(name), std::string(data), {}});
 }
 
 bool RegistryFile::DeleteValue(std::string_view key, std::string_view name) {
-    Section* section = FindSection(SplitKey(key));
+    Section* section = FindSection(KeyComponents(key));
     if (section == nullptr) return false;
-    const auto found = std::find_if(section->lines.begin(), section->lines.end(), [&](const Line& line) {
-        const auto* value = std::get_if<Value>(&line);
-        return value != nullptr && SameNameIgnoringCase(value->name, name);
-    });
-    if (found == section->lines.end()) return false;
-    section->lines.erase(found);
+    const std::optional<std::size_t> line = FindValueLine(*section, name);
+    if (!line) return false;
+    section->lines.erase(section->lines.begin() + static_cast<std::ptrdiff_t>(*line));
+    if (section->indexed) Index();  // the lines after it moved
     return true;
 }
 
 bool RegistryFile::DeleteKey(std::string_view key) {
-    const std::vector<std::string> path = SplitKey(key);
+    const KeyPath path = KeyComponents(key);
     if (path.empty()) throw EOSError("Cannot delete HKEY_LOCAL_MACHINE: a root key cannot be deleted", ERROR_ACCESS_DENIED);
-    const auto removed = std::remove_if(FSections.begin(), FSections.end(),
-                                        [&](const Section& section) { return IsUnder(section.key, path); });
-    if (removed == FSections.end()) return false;
-    FSections.erase(removed, FSections.end());
+    if (!FindKey(path)) return false;
+    // The key exists through the sections at or below it; its ancestors that no other section
+    // names go with it.
+    FSections.erase(std::remove_if(FSections.begin(), FSections.end(),
+                                   [&](const Section& section) { return IsUnder(KeyComponents(section.key), path); }),
+                    FSections.end());
+    Index();
     return true;
 }
 
-RegistryFile::Section* RegistryFile::FindSection(const std::vector<std::string>& key) {
-    const auto found = std::find_if(FSections.begin(), FSections.end(), [&](const Section& section) { return SameKey(section.key, key); });
-    return found == FSections.end() ? nullptr : &*found;
+// ---- The index --------------------------------------------------------------------------------
+
+std::optional<std::size_t> RegistryFile::FindSubkey(std::size_t parent, std::string_view name) const {
+    return FSubkeys.Find(parent, name, [this](std::size_t subkey) -> std::string_view { return FKeys[subkey].name; });
 }
 
-const RegistryFile::Section* RegistryFile::FindSection(const std::vector<std::string>& key) const {
+std::optional<std::size_t> RegistryFile::FindKey(const KeyPath& key) const {
+    std::size_t index = 0;
+    for (const std::string_view part : key) {
+        const std::optional<std::size_t> found = FindSubkey(index, part);
+        if (!found) return std::nullopt;
+        index = *found;
+    }
+    return index;
+}
+
+std::size_t RegistryFile::AddKey(const KeyPath& key) {
+    std::size_t index = 0;
+    for (const std::string_view part : key) {
+        if (const std::optional<std::size_t> found = FindSubkey(index, part)) {
+            index = *found;
+            continue;
+        }
+        const std::size_t added = FKeys.size();
+        FKeys.push_back({std::string(part), index, {}, std::nullopt});
+        FKeys[index].subkeys.push_back(added);
+        FSubkeys.Add(index, part, added);
+        index = added;
+    }
+    return index;
+}
+
+std::string RegistryFile::SpelledKey(std::size_t index) const {
+    std::vector<std::string_view> parts;
+    for (; index != 0; index = FKeys[index].parent) parts.push_back(FKeys[index].name);
+    std::reverse(parts.begin(), parts.end());
+    return JoinKey(parts);
+}
+
+void RegistryFile::Index() {
+    FKeys.assign(1, Key{});
+    FSubkeys.Clear();
+    FValues.Clear();
+    for (Section& section : FSections) {
+        FKeys[AddKey(KeyComponents(section.key))].section = SectionIndex(section);
+        section.indexed = false;
+        IndexValues(section);
+    }
+}
+
+void RegistryFile::IndexValues(Section& section) {
+    if (section.indexed || section.lines.size() <= kScannedLines) return;
+    for (std::size_t line = 0; line < section.lines.size(); ++line)
+        if (const auto* value = std::get_if<Value>(&section.lines[line]))
+            FValues.Add(SectionIndex(section), value->name, line);
+    section.indexed = true;
+}
+
+RegistryFile::Section* RegistryFile::FindSection(const KeyPath& key) {
+    const std::optional<std::size_t> found = FindKey(key);
+    if (!found || !FKeys[*found].section) return nullptr;
+    return &FSections[*FKeys[*found].section];
+}
+
+const RegistryFile::Section* RegistryFile::FindSection(const KeyPath& key) const {
     return const_cast<RegistryFile*>(this)->FindSection(key);
 }
 
-RegistryFile::Section& RegistryFile::SectionFor(const std::vector<std::string>& key) {
-    if (Section* existing = FindSection(key)) return *existing;
-    // A new key takes the case of its existing ancestors, as Windows keeps a key's first spelling.
-    std::vector<std::string> spelled = key;
-    for (std::size_t i = 0; i < spelled.size(); ++i) {
-        for (const Section& section : FSections) {
-            if (SamePrefix(section.key, spelled, i + 1)) {
-                spelled[i] = section.key[i];
-                break;
-            }
-        }
+RegistryFile::Section& RegistryFile::SectionFor(const KeyPath& key, std::optional<std::string_view> spelled) {
+    const std::size_t index = AddKey(key);
+    if (!FKeys[index].section) {
+        FKeys[index].section = FSections.size();
+        // A new key takes the case of its existing ancestors, as Windows keeps a key's first spelling.
+        FSections.push_back({spelled ? std::string(*spelled) : SpelledKey(index), {}, false});
     }
-    FSections.push_back({std::move(spelled), {}});
-    return FSections.back();
+    return FSections[*FKeys[index].section];
 }
 
-RegistryFile::Value* RegistryFile::FindIn(Section& section, std::string_view name) {
-    for (Line& line : section.lines)
-        if (auto* value = std::get_if<Value>(&line); value != nullptr && SameNameIgnoringCase(value->name, name)) return value;
-    return nullptr;
+std::optional<std::size_t> RegistryFile::FindValueLine(const Section& section, std::string_view name) const {
+    const std::vector<Line>& lines = section.lines;
+    if (section.indexed)
+        return FValues.Find(SectionIndex(section), name,
+                            [&lines](std::size_t line) -> std::string_view { return std::get<Value>(lines[line]).name; });
+    for (std::size_t line = 0; line < lines.size(); ++line)
+        if (const auto* value = std::get_if<Value>(&lines[line]); value != nullptr && SameNameIgnoringCase(value->name, name))
+            return line;
+    return std::nullopt;
+}
+
+void RegistryFile::Store(Section& section, Value value) {
+    if (const std::optional<std::size_t> line = FindValueLine(section, value.name)) {
+        Value& existing = std::get<Value>(section.lines[*line]);
+        existing.string = std::move(value.string);
+        existing.raw = std::move(value.raw);
+        return;
+    }
+    if (section.indexed) FValues.Add(SectionIndex(section), value.name, section.lines.size());
+    section.lines.emplace_back(std::move(value));
+    IndexValues(section);
+}
+
+std::size_t RegistryFile::SectionIndex(const Section& section) const {
+    return static_cast<std::size_t>(&section - FSections.data());
 }
 
 }  // namespace win

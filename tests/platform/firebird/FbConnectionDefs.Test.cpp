@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <string_view>
 
 namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
@@ -179,6 +180,93 @@ TEST_F(FbConnectionDefs, MalformedFileNamesFileAndLine) {
         EXPECT_FALSE(store.Active());
         EXPECT_EQ(store.FileName(), "");
         EXPECT_THROW(store.Exists("Tovra"), Exception);
+    }
+}
+
+TEST_F(FbConnectionDefs, ManyDefinitionsAreFoundByNameIgnoringCase) {
+    std::string content;
+    for (int i = 0; i < 1000; ++i)
+        content += "[Def" + std::to_string(i) + "]\nDriverID=" + (i % 2 == 0 ? "FB" : "MSSQL") + "\nPort=" +
+                   std::to_string(i) + "\n";
+    Write(content);
+    store.Open();
+    const Lines firebird = store.DefinitionNames("fb");
+    ASSERT_EQ(firebird.size(), 500u);
+    EXPECT_EQ(firebird.front(), "Def0");
+    EXPECT_EQ(firebird.back(), "Def998");
+    EXPECT_TRUE(store.Exists("DEF999"));
+    EXPECT_FALSE(store.Exists("Def1000"));
+    EXPECT_EQ(store.Param("def777", "PORT"), "777");
+
+    Write(content + "[DEF500]\n");
+    try {
+        store.Open();
+        ADD_FAILURE() << "no error";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "Error in the connection definitions file \"" + kFile + "\", line 3001: the definition "
+                               "\"DEF500\" is repeated");
+    }
+}
+
+// The bytes of `ascii` as UTF-16, little- or big-endian.
+std::string Utf16(std::string_view ascii, bool bigEndian) {
+    std::string bytes;
+    for (const char c : ascii) bytes += bigEndian ? std::string{'\0', c} : std::string{c, '\0'};
+    return bytes;
+}
+
+// Files that are not UTF-8 lines ending in LF or CR LF are named as such, and a long line is
+// quoted by its start and its length, not copied whole into the message.
+TEST_F(FbConnectionDefs, OtherEncodingsAndLineEndsAreNamedAndLongLinesCut) {
+    const std::string file = "Error in the connection definitions file \"" + kFile + "\"";
+    const std::string definition = "[Tovra]\r\nDriverID=FB\r\n";
+    const std::string megabyte(1 << 20, 'x');
+    const std::string excerpt = std::string(80, 'x') + "… (1048576 bytes)";
+    const std::string utf16 = ": the file is UTF-16 ";
+    const std::string readAsUtf8 = ", but it is read as UTF-8: save it as UTF-8";
+    const std::string crAlone = "a CR alone ends a line here (CR-only line ends, as classic Mac OS wrote them); lines "
+                                "must end with CR LF or LF";
+    struct Case {
+        const char* name;
+        std::string content;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"a 1 MB line", definition + megabyte + "\r\n", file + ", line 3: expected key=value, found: " + excerpt},
+        {"a 1 MB line first", megabyte, file + ", line 1: a line outside of any definition: " + excerpt},
+        {"a 1 MB name twice", "[" + megabyte + "]\n[" + megabyte + "]\n",
+         file + ", line 2: the definition \"" + excerpt + "\" is repeated"},
+        {"UTF-16 LE with a byte-order mark", "\xFF\xFE" + Utf16(definition, false),
+         file + utf16 + "LE text (it starts with the byte-order mark FF FE)" + readAsUtf8},
+        {"UTF-16 BE with a byte-order mark", "\xFE\xFF" + Utf16(definition, true),
+         file + utf16 + "BE text (it starts with the byte-order mark FE FF)" + readAsUtf8},
+        {"UTF-16 LE without a byte-order mark", Utf16(definition, false),
+         file + utf16 + "LE text (without a byte-order mark: its second byte is NUL)" + readAsUtf8},
+        {"UTF-16 BE without a byte-order mark", Utf16(definition, true),
+         file + utf16 + "BE text (without a byte-order mark: its first byte is NUL)" + readAsUtf8},
+        {"CR-only line ends", "[Tovra]\rDriverID=FB\rServer=127.0.0.1\r", file + ", line 1: " + crAlone},
+        {"one CR-only line end", "[Tovra]\nDriverID=FB\nServer=127.0.0.1\rPort=3050\n", file + ", line 3: " + crAlone},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Write(c.content);
+        try {
+            store.Open();
+            ADD_FAILURE() << "no error";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), c.message);
+        }
+        EXPECT_FALSE(store.Active());
+    }
+
+    // A name given by the caller is cut too.
+    Write(kSample);
+    store.Open();
+    try {
+        store.Params(megabyte);
+        ADD_FAILURE() << "no error";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "The connection definition \"" + excerpt + "\" does not exist");
     }
 }
 

@@ -168,6 +168,7 @@ TEST(WinPathsNames, CompareIgnoringCaseAsWindowsDoes) {
         {"Zeta", "_tail", -1},     // folded to upper case, so "_" sorts after letters
         {"zeta", "Ábaco", -1},
         {"", "", 0},
+        {"\xE9t\xE9", "ÉTÉ", 0},  // a byte that is no UTF-8 is taken as that Latin-1 letter
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.a) + " vs " + c.b);
@@ -176,6 +177,9 @@ TEST(WinPathsNames, CompareIgnoringCaseAsWindowsDoes) {
         const int reverse = win::CompareNamesIgnoringCase(c.b, c.a);
         EXPECT_EQ((reverse > 0) - (reverse < 0), -c.order);
         EXPECT_EQ(win::SameNameIgnoringCase(c.a, c.b), c.order == 0);
+        if (c.order == 0) {
+            EXPECT_EQ(win::HashNameIgnoringCase(c.a), win::HashNameIgnoringCase(c.b));
+        }
     }
 }
 

@@ -3,12 +3,16 @@
 #include "platform/win/Win.Registry.h"
 
 #include "platform/win/Win.Errors.h"
+#include "platform/win/Win.Paths.h"
+#include "platform/win/Win.RegistryFile.h"
+#include "platform/win/Win.TextFiles.h"
 #include "support/HostFiles.h"
 #include "support/ScopedEnv.h"
 #include "support/ScratchPrefix.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iterator>
 
 namespace {
@@ -16,6 +20,7 @@ namespace {
 using testing_support::ReadText;
 using testing_support::ScratchPrefix;
 using testing_support::WriteText;
+using namespace std::string_literals;
 
 constexpr const char* kHeader = "Windows Registry Editor Version 5.00\n\n";
 
@@ -150,6 +155,59 @@ TEST_F(WinRegistry, SubkeysEnumerateInCaseInsensitiveOrder) {
         ASSERT_TRUE(registry.OpenKeyReadOnly(c.key));
         EXPECT_EQ(registry.GetKeyNames(), c.names);
     }
+}
+
+// A key with many subkeys and a section with many values, so that keys and values are found
+// through the file's index, and changes in memory that rebuild it: the answers of a small file.
+TEST(WinRegistryFile, ManyKeysAndValuesKeepCaseOrderAndTheWritersRules) {
+    std::string text = kHeader;
+    for (int i = 299; i >= 0; --i)  // in reverse order, every third in upper case
+        text += "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Many\\" + std::string(i % 3 == 0 ? "KEY" : "key") +
+                std::to_string(1000 + i) + "]\n\"N\"=\"" + std::to_string(i) + "\"\n\n";
+    text += "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Long]\n";
+    for (int i = 0; i < 40; ++i) text += "\"Value" + std::to_string(i) + "\"=\"" + std::to_string(i) + "\"\n";
+    text += "\n[HKEY_LOCAL_MACHINE\\software\\LONG]\n\"VALUE7\"=\"seven\"\n\"Extra\"=\"x\"\n";
+    win::RegistryFile registry = win::RegistryFile::Parse(text, "many.reg");
+
+    const auto value = [&](std::string_view key, std::string_view name) -> std::string {
+        const win::RegistryFile::Value* found = registry.FindValue(key, name);
+        return found == nullptr ? "(missing)" : found->string.value_or("(not a string)");
+    };
+    const std::vector<std::string> names = registry.SubKeyNames("software\\MANY");
+    ASSERT_EQ(names.size(), 300u);
+    EXPECT_EQ(names.front(), "KEY1000");
+    EXPECT_EQ(names[1], "key1001");
+    EXPECT_EQ(names.back(), "key1299");
+    EXPECT_TRUE(std::is_sorted(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        return win::CompareNamesIgnoringCase(a, b) < 0;
+    }));
+    EXPECT_EQ(value("SOFTWARE\\Many\\key1150", "n"), "150");
+    EXPECT_EQ(value("SOFTWARE\\Many\\Key1151", "N"), "151");
+    EXPECT_EQ(value("SOFTWARE\\Long", "value7"), "seven");  // the second section's value wins
+    EXPECT_EQ(value("SOFTWARE\\Long", "VALUE39"), "39");
+    EXPECT_EQ(value("SOFTWARE\\Long", "extra"), "x");
+    EXPECT_EQ(value("SOFTWARE\\Long", "Value40"), "(missing)");
+
+    registry.SetString("software\\long", "value3", "three");  // in place
+    EXPECT_TRUE(registry.DeleteValue("SOFTWARE\\LONG", "value0"));
+    EXPECT_FALSE(registry.DeleteValue("SOFTWARE\\LONG", "value0"));
+    EXPECT_EQ(value("SOFTWARE\\Long", "Value0"), "(missing)");
+    EXPECT_EQ(value("SOFTWARE\\Long", "Value1"), "1");  // the values after a deleted one are still found
+    EXPECT_EQ(value("SOFTWARE\\Long", "value39"), "39");
+    EXPECT_EQ(value("SOFTWARE\\Long", "Extra"), "x");
+    registry.SetString("SOFTWARE\\Long", "VALUE1", "one");
+    EXPECT_TRUE(registry.DeleteKey("software\\many\\KEY1150"));
+    EXPECT_FALSE(registry.KeyExists("SOFTWARE\\Many\\key1150"));
+    EXPECT_EQ(value("SOFTWARE\\Many\\key1299", "N"), "299");  // keys after a deleted one are still found
+    registry.SetString("software\\many\\Nova", "", "new");        // the ancestors' case
+    EXPECT_EQ(registry.SubKeyNames("SOFTWARE\\Many").size(), 300u);
+
+    const std::string saved = registry.Text();
+    const std::string longSection = "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Long]\n\"Value1\"=\"one\"\n\"Value2\"=\"2\"\n"
+                                    "\"Value3\"=\"three\"\n\"Value4\"=\"4\"\n";
+    EXPECT_NE(saved.find(longSection), std::string::npos);
+    EXPECT_EQ(saved.find("KEY1150"), std::string::npos);
+    EXPECT_TRUE(saved.ends_with("\"Extra\"=\"x\"\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Many\\Nova]\n@=\"new\"\n\n"));
 }
 
 TEST_F(WinRegistry, OpensRelativeToTheCurrentKeyAndAFailedOpenKeepsIt) {
@@ -312,11 +370,22 @@ TEST_F(WinRegistry, MalformedFileNamesFileLineAndFaultAndIsNeverRewritten) {
     struct Case {
         std::string text;
         int line;
-        const char* fault;
+        std::string fault;
     };
     const Case cases[] = {
         {"REGEDIT5\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\A]\n", 1, "the first line must be"},
-        {"\xFF\xFEW\0i\0n\0", 1, "UTF-16"},
+        // encodings and line ends other than UTF-8 lines ending in LF or CR LF, named as such
+        {"\xFF\xFEW\0i\0n\0"s, 1, "the file is UTF-16 LE text (it starts with the byte-order mark FF FE)"},
+        {"\xFE\xFF\0W\0i\0n"s, 1, "the file is UTF-16 BE text (it starts with the byte-order mark FE FF)"},
+        {"W\0i\0n\0d\0o\0w\0s\0"s, 1, "the file is UTF-16 LE text (without a byte-order mark: its second byte is NUL)"},
+        {"Windows Registry Editor Version 5.00\r\r[HKEY_LOCAL_MACHINE\\SOFTWARE\\A]\r\"X\"=\"1\"\r", 1,
+         "a CR alone ends a line here (CR-only line ends"},
+        {section + "\"X\"=\"1\"\r\"Y\"=\"2\"\r\n", 4, "a CR alone ends a line here"},
+        // a long line is quoted by its start and its length
+        {section + "X" + std::string(1 << 20, 'x') + "\n", 4,
+         "unexpected text \"X" + std::string(win::kExcerptBytes - 1, 'x') + "… (1048577 bytes)\""},
+        {section + "\"X\"=number:" + std::string(1 << 20, '5') + "\n", 4,
+         "unknown value data \"number:" + std::string(win::kExcerptBytes - 7, '5') + "… (1048583 bytes)\""},
         {header + "\"X\"=\"1\"\n", 3, "outside of any [KEY] section"},
         {header + "[HKEY_LOCAL_MACHINE\\SOFTWARE\\A\n", 3, "missing \"]\""},
         {header + "[HKEY_CURRENT_USER\\SOFTWARE\\A]\n", 3, "not under HKEY_LOCAL_MACHINE"},
@@ -334,7 +403,7 @@ TEST_F(WinRegistry, MalformedFileNamesFileLineAndFaultAndIsNeverRewritten) {
         {section + "X=1\n", 4, "unexpected text"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
+        SCOPED_TRACE(win::Excerpt(c.text));
         WriteText(File(), c.text);
         try {
             win::TRegistry(win::KEY_READ).OpenKeyReadOnly("SOFTWARE\\A");
