@@ -14,8 +14,10 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <chrono>
 #include <optional>
+#include <string_view>
 #include <thread>
 
 namespace {
@@ -25,7 +27,64 @@ const char* const kValorInstancia = "DefaultInstance";
 const char* const kGbak = "gbak.exe";
 
 constexpr std::size_t kTamanhoLeitura = 4096;
-constexpr auto kPausa = std::chrono::milliseconds(20);
+// The pipe's buffer: room for the tool's output during a pause and while the window works on a
+// piece, so that a talkative gbak does not wait for the reader (the default 64 KiB hold less than
+// one pause of a large schema's verbose output).
+constexpr std::uint32_t kBufferPipe = 1024 * 1024;
+// The pause after a read when no byte is waiting, and the longest silence of the tool without a
+// round of pending window messages, in milliseconds.
+constexpr std::uint32_t kPausa = 20;
+
+// gbak's last verbose line after a backup, followed by the byte count and " bytes written".
+const char* const kConclusao = "closing file, committing, and finishing. ";
+
+// The end of the complete UTF-8 characters of `ABytes`: its size, unless it ends with the first
+// bytes of a character whose other bytes have not come yet. Bytes that are not UTF-8 count as
+// complete.
+std::size_t FimDosCaracteresCompletos(std::string_view ABytes) {
+    const std::size_t fim = ABytes.size();
+    for (std::size_t voltas = 1; voltas <= std::min<std::size_t>(3, fim); ++voltas) {
+        const auto byte = static_cast<unsigned char>(ABytes[fim - voltas]);
+        if ((byte & 0xC0) == 0x80) continue;  // a continuation byte: look further back
+        const std::size_t tamanho = (byte & 0xE0) == 0xC0 ? 2 : (byte & 0xF0) == 0xE0 ? 3 : (byte & 0xF8) == 0xF0 ? 4 : 1;
+        return tamanho > voltas ? fim - voltas : fim;
+    }
+    return fim;
+}
+
+// The last line of the output that is not blank, without its line break, as the pieces come.
+class TUltimaLinha {
+public:
+    void Acrescentar(std::string_view APedaco) {
+        FCauda += APedaco;
+        const std::size_t ultimo = FCauda.find_last_not_of(kBrancos);
+        if (ultimo == std::string::npos) {
+            FCauda.clear();  // nothing but blanks so far
+            return;
+        }
+        const std::size_t quebra = FCauda.find_last_of('\n', ultimo);
+        if (quebra != std::string::npos) FCauda.erase(0, quebra + 1);
+    }
+    std::string Texto() const { return FCauda.substr(0, FCauda.find_last_not_of(kBrancos) + 1); }
+
+private:
+    static constexpr const char* kBrancos = " \t\r\n";
+    std::string FCauda;  // from the start of the last line that is not blank
+};
+
+// N of gbak's completion line "gbak:closing file, committing, and finishing. N bytes written".
+std::optional<std::uintmax_t> BytesDaConclusao(const std::string& ALinha) {
+    const std::string inicio = std::string("gbak:") + kConclusao;
+    const std::string fim = " bytes written";
+    if (ALinha.size() <= inicio.size() + fim.size() || ALinha.rfind(inicio, 0) != 0 ||
+        ALinha.compare(ALinha.size() - fim.size(), fim.size(), fim) != 0)
+        return std::nullopt;
+    const std::string_view numero(ALinha.data() + inicio.size(), ALinha.size() - inicio.size() - fim.size());
+    std::uintmax_t bytes = 0;
+    const auto [fimNumero, erro] = std::from_chars(numero.data(), numero.data() + numero.size(), bytes);
+    if (erro != std::errc() || fimNumero != numero.data() + numero.size()) return std::nullopt;
+    return bytes;
+}
 
 // Removes the first occurrence of `option` from the option part (before the first quote).
 void RemoverOpcao(std::string& AComando, const std::string& option) {
@@ -102,51 +161,80 @@ int TGBakService::GetWorkersParalelos() {
     return WorkersParaNucleos(static_cast<int>(nucleos));
 }
 
-void TGBakService::ExecutarComando(const std::string& AComando, const TGBakCallback& ACallback) {
-    win::AnonymousPipe pipe;
-    try {
-        pipe = win::CreatePipe();
-    } catch (const EOSError&) {
-        throw Exception("Falha ao criar pipe.");
+// One run of the tool: the constructor starts it hidden with its output and errors going into one
+// pipe, Concluir reads that pipe to its end and waits for the exit code.
+class TGBakService::TExecucao {
+public:
+    explicit TExecucao(const std::string& AComando) {
+        try {
+            FPipe = win::CreatePipe(kBufferPipe);
+        } catch (const EOSError&) {
+            throw Exception("Falha ao criar pipe.");
+        }
+        win::StartOptions opcoes;
+        opcoes.standardOutput = FPipe.write.Get();
+        opcoes.standardError = FPipe.write.Get();
+        opcoes.showWindow = win::SW_HIDE;
+        opcoes.currentDirectory = TPath::GetDirectoryName(GetCaminhoGbak());
+        try {
+            FProcesso.emplace(win::Process::Start(AComando, opcoes));
+        } catch (const EOSError&) {
+            throw Exception("Falha ao executar: " + OcultarSenha(AComando));
+        }
+        FPipe.write.Close();  // reading ends once the tool and its children have closed theirs
     }
 
-    const std::string caminhoGbak = GetCaminhoGbak();
-    win::StartOptions opcoes;
-    opcoes.standardOutput = pipe.write.Get();
-    opcoes.standardError = pipe.write.Get();
-    opcoes.showWindow = win::SW_HIDE;
-    opcoes.currentDirectory = TPath::GetDirectoryName(caminhoGbak);
-
-    std::optional<win::Process> processo;
-    try {
-        processo.emplace(win::Process::Start(AComando, opcoes));
-    } catch (const EOSError&) {
-        throw Exception("Falha ao executar: " + OcultarSenha(AComando));
-    }
-    pipe.write.Close();  // reading ends once the tool and its children have closed theirs
-
-    std::array<char, kTamanhoLeitura + 1> buffer{};
-    for (;;) {
-        std::uint32_t lidos = 0;
-        unsigned erro = 0;
-        if (!win::ReadFile(pipe.read, buffer.data(), kTamanhoLeitura, lidos, erro) || lidos == 0) break;
-        buffer[lidos] = '\0';
-        // The locale's charset is the ANSI code page here (UTF-8): the bytes are the text.
-        if (ACallback) ACallback(std::string(buffer.data()), false);
-        std::this_thread::sleep_for(kPausa);
-        win::ProcessMessages();
+    // Hands the output to ACallback piece by piece as it comes, then waits for the tool and raises
+    // for an exit code other than 0. When the callback raises, the tool is ended first.
+    void Concluir(const TGBakCallback& ACallback) {
+        try {
+            LerSaida(ACallback);
+        } catch (...) {
+            FProcesso->Terminate(1);
+            throw;
+        }
+        while (!FProcesso->Wait(kPausa)) win::ProcessMessages();
+        const std::uint32_t codigo = FProcesso->ExitCode();
+        if (codigo != 0) throw Exception("Processo retornou erro: " + std::to_string(codigo));
     }
 
-    processo->Wait(win::INFINITE);
-    const std::uint32_t codigo = processo->ExitCode();
-    if (codigo != 0) throw Exception("Processo retornou erro: " + std::to_string(codigo));
-}
+private:
+    // Pieces of at most kTamanhoLeitura bytes, each cut before a character that is not complete
+    // yet (its first bytes lead the next piece), and up to a zero byte. Pending window messages
+    // are processed after every piece and every kPausa of silence; the pause that lets
+    // output gather into larger pieces is taken only when no byte is waiting.
+    void LerSaida(const TGBakCallback& ACallback) {
+        std::array<char, kTamanhoLeitura> buffer{};
+        std::size_t guardados = 0;  // the start of an incomplete character, at the buffer's front
+        for (;;) {
+            while (!win::WaitForReadable(FPipe.read, kPausa)) win::ProcessMessages();
+            std::uint32_t lidos = 0;
+            unsigned erro = 0;
+            const auto livre = static_cast<std::uint32_t>(kTamanhoLeitura - guardados);
+            if (!win::ReadFile(FPipe.read, buffer.data() + guardados, livre, lidos, erro) || lidos == 0) break;
+            const std::string_view bytes(buffer.data(), guardados + lidos);
+            const std::size_t zero = bytes.find('\0');
+            const std::size_t completos = zero != std::string_view::npos ? zero : FimDosCaracteresCompletos(bytes);
+            // The locale's charset is the ANSI code page here (UTF-8): the bytes are the text.
+            if (completos > 0 && ACallback) ACallback(std::string(bytes.substr(0, completos)), false);
+            guardados = zero != std::string_view::npos ? 0 : bytes.size() - completos;
+            std::copy(bytes.end() - static_cast<std::ptrdiff_t>(guardados), bytes.end(), buffer.begin());
+            win::ProcessMessages();
+            if (!win::WaitForReadable(FPipe.read, 0)) std::this_thread::sleep_for(std::chrono::milliseconds(kPausa));
+        }
+        // An output that ends inside a character: its bytes as they are.
+        if (guardados > 0 && ACallback) ACallback(std::string(buffer.data(), guardados), false);
+    }
 
-void TGBakService::ExecutarProtegido(const std::string& AComando, const TGBakCallback& ACallback,
-                                     const std::string& AOperacao) {
+    win::AnonymousPipe FPipe;
+    std::optional<win::Process> FProcesso;
+};
+
+void TGBakService::ExecutarProtegido(const std::string& AOperacao, const TGBakCallback& ACallback,
+                                     const std::function<void()>& AExecutar) {
     const std::string erro = "Ocorreu um erro. " + AOperacao + " NÃO REALIZADO.";
     try {
-        ExecutarComando(AComando, ACallback);
+        AExecutar();
     } catch (const std::exception& e) {
         if (ACallback) {
             ACallback(SeparadorLog, false);
@@ -156,13 +244,53 @@ void TGBakService::ExecutarProtegido(const std::string& AComando, const TGBakCal
     }
 }
 
+void TGBakService::VerificarBackup(const std::string& AUltimaLinha, const std::string& ADestino) const {
+    if (!FVerbose) {
+        // Without -v gbak prints nothing: an empty or missing file is all that can be seen.
+        if (!win::FileExists(ADestino) || win::FileSize(ADestino) == 0)
+            throw Exception("O gbak terminou sem gravar o arquivo de backup " + ADestino + ".");
+        return;
+    }
+    const std::optional<std::uintmax_t> escritos = BytesDaConclusao(AUltimaLinha);
+    if (!escritos)
+        throw Exception(std::string("O gbak terminou sem concluir o backup: a saída não termina com \"") + kConclusao +
+                        "N bytes written\".");
+    if (!win::FileExists(ADestino))
+        throw Exception("O gbak informou " + std::to_string(*escritos) + " bytes gravados, mas o arquivo " + ADestino +
+                        " não existe.");
+    const std::uintmax_t tamanho = win::FileSize(ADestino);
+    if (tamanho != *escritos)
+        throw Exception("O gbak informou " + std::to_string(*escritos) + " bytes gravados, mas o arquivo " + ADestino +
+                        " tem " + std::to_string(tamanho) + " bytes.");
+}
+
 void TGBakService::Backup(const std::string& AOrigem, const std::string& ADestino, const TGBakCallback& ACallback) {
     const int workers = GetWorkersParalelos();
     const std::string comando = ComandoBackup(GetCaminhoGbak(), workers, GetVersaoInstalada(), AOrigem, ADestino);
-    ExecutarProtegido(comando, ACallback, "Backup");
+    ExecutarProtegido("Backup", ACallback, [&] {
+        TExecucao execucao(comando);
+        try {
+            TUltimaLinha ultima;
+            execucao.Concluir([&](const std::string& ATexto, bool AErro) {
+                ultima.Acrescentar(ATexto);
+                if (ACallback) ACallback(ATexto, AErro);
+            });
+            VerificarBackup(ultima.Texto(), ADestino);
+        } catch (const std::exception& e) {
+            // gbak has ended: what it left is not a backup and must not pass for one.
+            try {
+                if (win::FileExists(ADestino)) win::DeleteFile(ADestino);
+            } catch (const std::exception& falha) {
+                throw Exception(std::string(e.what()) + "\r\nO arquivo de backup incompleto não pôde ser apagado: " +
+                                falha.what());
+            }
+            throw;
+        }
+    });
 }
 
 void TGBakService::Restore(const std::string& AOrigem, const std::string& ADestino, const TGBakCallback& ACallback) {
     const std::string gbak = GetCaminhoGbak();
-    ExecutarProtegido(ComandoRestore(gbak, GetWorkersParalelos(), AOrigem, ADestino), ACallback, "Restore");
+    const std::string comando = ComandoRestore(gbak, GetWorkersParalelos(), AOrigem, ADestino);
+    ExecutarProtegido("Restore", ACallback, [&] { TExecucao(comando).Concluir(ACallback); });
 }

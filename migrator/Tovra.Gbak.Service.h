@@ -5,7 +5,16 @@
 // failure into an Exception with a Portuguese message.
 //
 // One object per operation, on the user-interface thread: the run lets pending window messages
-// be processed after every read, so the caller must keep the operator from starting other work.
+// be processed after every read and while the tool is silent, so the caller must keep the
+// operator from starting other work.
+//
+// Pieces of output hold at most 4096 bytes and whole UTF-8 characters. A backup counts as made
+// only when gbak ends with exit code 0, its verbose output ends with "closing file, committing,
+// and finishing. N bytes written" and the backup file has those N bytes (without Verbose, gbak
+// prints nothing: the file must then exist and not be empty). Any failure once gbak has started
+// (exit code, the tool killed, the callback raising, that check) ends gbak and removes the
+// backup file, so that no partial backup stays under a backup's name. How the output is waited
+// for and read: docs/services.md.
 
 #include "platform/rtl/Rtl.Object.h"
 #include "platform/win/Win.Registry.h"
@@ -25,7 +34,7 @@ public:
     bool UseZip() const { return FUseZip; }
     void SetUseZip(bool AValue) { FUseZip = AValue; }
 
-    // Backs up database AOrigem into backup file ADestino.
+    // Backs up database AOrigem into backup file ADestino (checked as above).
     void Backup(const std::string& AOrigem, const std::string& ADestino, const TGBakCallback& ACallback = {});
     // Restores backup file ADestino into a new database AOrigem.
     void Restore(const std::string& AOrigem, const std::string& ADestino, const TGBakCallback& ACallback = {});
@@ -51,9 +60,13 @@ private:
     static int GetVersaoInstalada();
     static std::string GetCaminhoGbak();
     static int GetWorkersParalelos();
-    static void ExecutarComando(const std::string& AComando, const TGBakCallback& ACallback);
-    static void ExecutarProtegido(const std::string& AComando, const TGBakCallback& ACallback,
-                                  const std::string& AOperacao);
+    class TExecucao;  // one run of the tool, from its start to its exit code
+    // Runs AExecutar; any failure reaches ACallback as the separator and the error line of
+    // AOperacao ("Backup", "Restore") and is raised again wrapped in that operation's message.
+    static void ExecutarProtegido(const std::string& AOperacao, const TGBakCallback& ACallback,
+                                  const std::function<void()>& AExecutar);
+    // Raises when the tool's last output line and the backup file do not show a made backup.
+    void VerificarBackup(const std::string& AUltimaLinha, const std::string& ADestino) const;
 
     bool FVerbose = true;
     bool FUseZip = false;

@@ -2,10 +2,14 @@
 
 #include "platform/win/Win.Errors.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <climits>
 #include <csignal>
 #include <ctime>
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <string>
 #include <sys/stat.h>
@@ -111,10 +115,36 @@ void WriteAllOrRaise(const FileHandle& file, std::string_view bytes, const std::
     }
 }
 
-AnonymousPipe CreatePipe() {
+AnonymousPipe CreatePipe(std::uint32_t size) {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) RaiseErrno("Cannot create a pipe", errno);
-    return {FileHandle(fds[0]), FileHandle(fds[1])};
+    AnonymousPipe pipe{FileHandle(fds[0]), FileHandle(fds[1])};
+    // Only a suggestion: a refused size keeps the default buffer.
+    if (size > 0) ::fcntl(fds[1], F_SETPIPE_SZ, static_cast<int>(std::min<std::uint32_t>(size, INT_MAX)));
+    return pipe;
+}
+
+bool WaitForReadable(const FileHandle& handle, std::uint32_t milliseconds) {
+    const std::string what = "Cannot wait for data on handle " + std::to_string(handle.Get());
+    if (!handle.IsOpen()) RaiseErrno(what, EBADF);  // poll() would skip a negative descriptor
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
+    for (;;) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        pollfd watched{handle.Get(), POLLIN, 0};
+        const int ready = ::poll(&watched, 1, static_cast<int>(std::clamp<long long>(left, 0, INT_MAX)));
+        if (ready < 0) {
+            if (errno == EINTR) continue;
+            RaiseErrno(what, errno);
+        }
+        if (ready == 0) {
+            if (left > INT_MAX) continue;  // a limit longer than one poll() can wait
+            return false;
+        }
+        if ((watched.revents & POLLNVAL) != 0) RaiseErrno(what, EBADF);
+        // POLLHUP (no writer left) and POLLERR: the read does not wait either, it reports them.
+        return true;
+    }
 }
 
 bool ReadFile(const FileHandle& handle, void* buffer, std::uint32_t size, std::uint32_t& bytesRead, unsigned& error) {

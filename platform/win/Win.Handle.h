@@ -1,5 +1,5 @@
 #pragma once
-// Handles: an owned host descriptor, anonymous pipes, and ReadFile on them.
+// Handles: an owned host descriptor, anonymous pipes, waiting for bytes, and ReadFile on them.
 //
 // A FileHandle owns one descriptor and closes it in its destructor. Descriptors made here are
 // close-on-exec: a started program receives only the standard handles it is given
@@ -56,9 +56,18 @@ struct AnonymousPipe {
     FileHandle write;
 };
 
-// CreatePipe with the system's default buffer size. Raises EOSError when the system has no
-// descriptors left.
-AnonymousPipe CreatePipe();
+// CreatePipe. `size` is a suggestion for the pipe's buffer, as on Windows: 0 keeps the system's
+// default (64 KiB here); a size the system refuses (over /proc/sys/fs/pipe-max-size, normally
+// 1 MiB, for a process without CAP_SYS_RESOURCE) also leaves the default. Raises EOSError when
+// the system has no descriptors left.
+AnonymousPipe CreatePipe(std::uint32_t size = 0);
+
+// Waits until a read from `handle` would not wait: bytes are there, or (for a pipe) every write
+// end is closed, so that the read reports the end. Waits at most `milliseconds` (0 only looks).
+// True when a read would not wait, false when the time passed first. For readers that must do
+// other work while a pipe is silent (the gbak runner keeps the window painted). Raises EOSError
+// when the wait itself fails (ERROR_INVALID_HANDLE for a closed handle).
+bool WaitForReadable(const FileHandle& handle, std::uint32_t milliseconds);
 
 // ReadFile's contract, for code written against it: true with `bytesRead` > 0 when data came
 // (or with 0 at the end of a regular file); false at the end of a pipe with `error`

@@ -87,6 +87,48 @@ TEST_F(GbakIntegration, BackupStreamsWhatGbakPrints) {
     EXPECT_EQ(Saida(), direto.out);
 }
 
+// gbak's own end of a backup passes the runner's check, with and without its verbose output.
+TEST_F(GbakIntegration, ARealBackupPassesTheCompletionCheck) {
+    for (const bool verbose : {true, false}) {
+        SCOPED_TRACE(verbose ? "verbose" : "quiet");
+        FChamadas.clear();
+        const fs::path fbk = FPrefixo->OnDriveC("Tovra Sistemas/TOVRA_20251006_143005.fbk");
+        fs::remove(fbk);
+        TGBakService servico;
+        servico.SetVerbose(verbose);
+        servico.Backup(kBanco, kBackup, Registrar());
+        ASSERT_TRUE(fs::exists(fbk));
+        if (verbose) {
+            EXPECT_NE(Saida().find("gbak:closing file, committing, and finishing. " + std::to_string(fs::file_size(fbk)) +
+                                   " bytes written"),
+                      std::string::npos)
+                << Saida();
+        } else {
+            EXPECT_EQ(Saida(), "");
+        }
+    }
+}
+
+// A backup that fails once gbak has started (here the window's callback fails while gbak writes
+// the data) ends gbak and leaves no partial file behind.
+TEST_F(GbakIntegration, ABackupThatFailsAfterGbakStartedLeavesNoFile) {
+    std::string vista;
+    bool fechada = false;
+    try {
+        TGBakService().Backup(kBanco, kBackup, [&](const std::string& texto, bool) {
+            vista += texto;
+            if (!fechada && vista.find("writing data for table PRODUTO5") != std::string::npos) {
+                fechada = true;
+                throw Exception("janela fechada");
+            }
+        });
+        FAIL() << "no exception";
+    } catch (const Exception& e) {
+        EXPECT_STREQ(e.what(), "Ocorreu um erro. Backup NÃO REALIZADO.\r\nMensagem: janela fechada");
+    }
+    EXPECT_FALSE(fs::exists(FPrefixo->OnDriveC("Tovra Sistemas/TOVRA_20251006_143005.fbk")));
+}
+
 TEST_F(GbakIntegration, RestoreThroughTheFirebird5FolderMakesAnOds13Database) {
     TGBakService().Backup(kBanco, kBackup);
     FPrefixo->InstallFirebird5(true);
