@@ -46,7 +46,10 @@ std::size_t FimDosCaracteresCompletos(std::string_view ABytes) {
     for (std::size_t voltas = 1; voltas <= std::min<std::size_t>(3, fim); ++voltas) {
         const auto byte = static_cast<unsigned char>(ABytes[fim - voltas]);
         if ((byte & 0xC0) == 0x80) continue;  // a continuation byte: look further back
-        const std::size_t tamanho = (byte & 0xE0) == 0xC0 ? 2 : (byte & 0xF0) == 0xE0 ? 3 : (byte & 0xF8) == 0xF0 ? 4 : 1;
+        const std::size_t tamanho = (byte & 0xE0) == 0xC0   ? 2
+                                    : (byte & 0xF0) == 0xE0 ? 3
+                                    : (byte & 0xF8) == 0xF0 ? 4
+                                                            : 1;
         return tamanho > voltas ? fim - voltas : fim;
     }
     return fim;
@@ -253,8 +256,8 @@ void TGBakService::VerificarBackup(const std::string& AUltimaLinha, const std::s
     }
     const std::optional<std::uintmax_t> escritos = BytesDaConclusao(AUltimaLinha);
     if (!escritos)
-        throw Exception(std::string("O gbak terminou sem concluir o backup: a saída não termina com \"") + kConclusao +
-                        "N bytes written\".");
+        throw Exception(std::string("O gbak terminou sem concluir o backup: a saída não termina com \"") +
+                        kConclusao + "N bytes written\".");
     if (!win::FileExists(ADestino))
         throw Exception("O gbak informou " + std::to_string(*escritos) + " bytes gravados, mas o arquivo " + ADestino +
                         " não existe.");

@@ -1,16 +1,29 @@
-// Benchmark, not a test: the time of TGBakService::Backup against the same gbak command run
-// directly, on a database of at least 200 MB with many tables, in one run. Prints both times
-// (median of the runs) and their ratio; the target is a ratio of at most 1.10 (exit code 1 when
-// it is missed).
+// Benchmark, not a test: TGBakService::Backup against the same gbak command run directly, on two
+// databases of a private Firebird 3.0 server: one of at least 200 MB of data, and one with a large
+// schema (2,000 tables), whose verbose output is long. The runner's callback does the window's
+// work: each piece is appended to a log pane (vcl::TRichEdit, offscreen unless QT_QPA_PLATFORM
+// names another platform) and the pane is scrolled to its end, as AdicionarLog does, and the
+// runner's message processing runs Qt's event loop. Each pair also shows the time of that window
+// work (callback and message processing) within the runner's time.
 //
-//   bench_gbak [megabytes=200] [runs=7]
+// For each database: one warm-up pair (not counted), then pairs in strict alternation (gbak
+// directly, then the runner). Each pair gives the ratio runner / gbak; the result is the median
+// of those ratios, with their spread. The goal is a median of at most 1.03 for both databases
+// (exit code 1 when it is missed). The load average of the machine is printed at the start and
+// at the end, since other work on it blurs the times.
+//
+//   bench_gbak [megabytes=200] [tables=2000] [pairs=7]
 
 #include "migrator/Tovra.Gbak.Service.h"
+#include "platform/qt/Qt.Application.h"
+#include "platform/qt/Qt.RichEdit.h"
+#include "platform/win/Win.Messages.h"
 #include "support/Firebird.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -22,10 +35,11 @@ using namespace testing_support;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kLinhasPorTabela = 10000;
+constexpr double kMeta = 1.03;
 
 // Adds tables of kLinhasPorTabela sales items, with little compressible text, until the database
 // file holds `megabytes`; returns the number of tables.
-int Preencher(const FirebirdServer& server, const fs::path& banco, int megabytes) {
+int PreencherDados(const FirebirdServer& server, const fs::path& banco, int megabytes) {
     server.CreateDatabase(banco);
     int tabelas = 0;
     while (fs::file_size(banco) < static_cast<std::uintmax_t>(megabytes) * 1024 * 1024) {
@@ -43,71 +57,140 @@ int Preencher(const FirebirdServer& server, const fs::path& banco, int megabytes
     return tabelas;
 }
 
+// `tabelas` small tables as a retail system has them: a key, a few columns, an index, a few rows.
+void PreencherEsquema(const FirebirdServer& server, const fs::path& banco, int tabelas) {
+    std::string ddl = "set autoddl off;\n", dados = "set term ^ ;\n";  // one commit per 100 tables
+    for (int i = 1; i <= tabelas; ++i) {
+        if (i % 100 == 0) ddl += "commit;\n";
+        const std::string nome = "CADASTRO" + std::to_string(i);
+        ddl += "create table " + nome +
+               " (id integer not null primary key, codigo varchar(20), descricao varchar(60), "
+               "ativo smallint default 1, valor numeric(15,2), alterado timestamp);\n"
+               "create index " + nome + "_COD on " + nome + " (codigo);\n";
+        dados += "execute block as declare i integer = 0; begin while (i < 20) do begin insert into " + nome +
+                 " values (:i, 'C' || :i, 'Cadastro ' || :i, 1, :i * 2.5, current_timestamp); i = i + 1; end end^\n";
+    }
+    server.CreateDatabase(banco, ddl);
+    server.Isql(banco, dados + "set term ; ^");
+}
+
 double Segundos(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 double Mediana(std::vector<double> v) {
     std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
+    const std::size_t meio = v.size() / 2;
+    return v.size() % 2 == 1 ? v[meio] : (v[meio - 1] + v[meio]) / 2;
+}
+
+std::string CargaDaMaquina() {
+    std::string carga;
+    std::getline(std::ifstream("/proc/loadavg"), carga);
+    return carga;
+}
+
+// Pairs of backups of one database; returns the median of the pairs' ratios.
+double MedirBanco(const char* titulo, const FirebirdPrefix& prefixo, const std::string& origem, int pares,
+                  vcl::TRichEdit& painel) {
+    const std::string destino = "C:\\Dados\\COPIA.fbk";
+    const fs::path fbk = prefixo.OnDriveC("Dados/COPIA.fbk");
+    const std::string direto = ShellQuote(prefixo.Gbak3().string()) +
+                               " -b -t -v -g -l -user SYSDBA -password ravenpost " + ShellQuote(origem) + " " +
+                               ShellQuote(destino) + " >/dev/null 2>&1";
+    // Each backup starts with nothing left to write back of the one before.
+    const auto limpar = [&] {
+        fs::remove(fbk);
+        CheckShell("sync");
+    };
+    const auto gbak = [&] {
+        limpar();
+        const auto t0 = Clock::now();
+        CheckShell(direto);
+        return Segundos(Clock::now() - t0);
+    };
+    // The window's share of the runner's time: the callback and the message processing.
+    std::size_t bytes = 0, pedacos = 0;
+    Clock::duration janela{};
+    const auto medirJanela = [&](auto&& trabalho) {
+        const auto t0 = Clock::now();
+        trabalho();
+        janela += Clock::now() - t0;
+    };
+    const auto anterior = win::SetProcessMessagesHook([&] { medirJanela([] { vcl::ProcessMessages(); }); });
+    const auto servico = [&] {
+        limpar();
+        painel.Lines().Clear();
+        bytes = pedacos = 0;
+        janela = {};
+        const auto t0 = Clock::now();
+        TGBakService().Backup(origem, destino, [&](const std::string& texto, bool) {
+            bytes += texto.size();
+            ++pedacos;
+            medirJanela([&] {
+                painel.Lines().Add(texto);
+                painel.ScrollToEnd();
+            });
+        });
+        return Segundos(Clock::now() - t0);
+    };
+
+    std::printf("%s\n", titulo);
+    const double aquecimentoGbak = gbak(), aquecimentoServico = servico();
+    std::printf("  warm-up   gbak %.3f s, runner %.3f s (not counted)\n", aquecimentoGbak, aquecimentoServico);
+    std::vector<double> razoes;
+    for (int par = 1; par <= pares; ++par) {
+        const double g = gbak();
+        const double s = servico();
+        razoes.push_back(s / g);
+        std::printf("  pair %2d   gbak %.3f s, runner %.3f s, ratio %.3f (%zu bytes of output in %zu pieces, "
+                    "window work %.3f s)\n",
+                    par, g, s, s / g, bytes, pedacos, Segundos(janela));
+        std::fflush(stdout);
+    }
+    win::SetProcessMessagesHook(anterior);
+    const double mediana = Mediana(razoes);
+    std::printf("  median of the pairs' ratios %.3f, spread %.3f to %.3f (goal <= %.2f)\n", mediana,
+                *std::min_element(razoes.begin(), razoes.end()), *std::max_element(razoes.begin(), razoes.end()),
+                kMeta);
+    return mediana;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     const int megabytes = argc > 1 ? std::stoi(argv[1]) : 200;
-    const int rodadas = argc > 2 ? std::stoi(argv[2]) : 7;
+    const int tabelas = argc > 2 ? std::stoi(argv[2]) : 2000;
+    const int pares = argc > 3 ? std::stoi(argv[3]) : 7;
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    int qtArgc = 1;
+    char* qtArgv[] = {argv[0], nullptr};
+    vcl::TApplication application(qtArgc, qtArgv);
+    vcl::TRichEdit painel(nullptr);
+    painel.resize(800, 400);
+    painel.show();
     try {
         FirebirdServer server;
         FirebirdPrefix prefixo(server);
         fs::create_directories(prefixo.OnDriveC("Dados"));
-        const fs::path banco = prefixo.OnDriveC("Dados/GRANDE.FDB");
-        std::cout << "filling a database of at least " << megabytes << " MB...\n";
-        const auto inicio = Clock::now();
-        const int tabelas = Preencher(server, banco, megabytes);
-        std::cout << "database: " << fs::file_size(banco) / (1024 * 1024) << " MB in " << tabelas
-                  << " tables, filled in " << Segundos(Clock::now() - inicio) << " s\n";
 
-        const std::string origem = "C:\\Dados\\GRANDE.FDB";
-        const std::string destino = "C:\\Dados\\GRANDE.fbk";
-        const fs::path fbk = prefixo.OnDriveC("Dados/GRANDE.fbk");
-        const std::string direto = ShellQuote(prefixo.Gbak3().string()) +
-                                   " -b -t -v -g -l -user SYSDBA -password ravenpost " + ShellQuote(origem) + " " +
-                                   ShellQuote(destino) + " >/dev/null 2>&1";
+        std::cout << "filling the databases...\n" << std::flush;
+        auto inicio = Clock::now();
+        const int tabelasDeDados = PreencherDados(server, prefixo.OnDriveC("Dados/GRANDE.FDB"), megabytes);
+        std::printf("data:   %ju MB in %d tables, filled in %.0f s\n",
+                    fs::file_size(prefixo.OnDriveC("Dados/GRANDE.FDB")) / (1024 * 1024), tabelasDeDados,
+                    Segundos(Clock::now() - inicio));
+        inicio = Clock::now();
+        PreencherEsquema(server, prefixo.OnDriveC("Dados/ESQUEMA.FDB"), tabelas);
+        std::printf("schema: %d tables of 20 rows, %ju MB, filled in %.0f s\n", tabelas,
+                    fs::file_size(prefixo.OnDriveC("Dados/ESQUEMA.FDB")) / (1024 * 1024),
+                    Segundos(Clock::now() - inicio));
 
-        std::vector<double> servico, gbak;
-        const auto medirServico = [&] {
-            fs::remove(fbk);
-            std::size_t bytes = 0, pedacos = 0;
-            const auto t0 = Clock::now();
-            TGBakService().Backup(origem, destino, [&](const std::string& texto, bool) {
-                bytes += texto.size();
-                ++pedacos;
-            });
-            servico.push_back(Segundos(Clock::now() - t0));
-            std::printf("  TGBakService.Backup %.3f s (%zu bytes of output in %zu pieces)\n", servico.back(), bytes,
-                        pedacos);
-        };
-        const auto medirGbak = [&] {
-            fs::remove(fbk);
-            const auto t0 = Clock::now();
-            CheckShell(direto);
-            gbak.push_back(Segundos(Clock::now() - t0));
-            std::printf("  gbak directly       %.3f s\n", gbak.back());
-        };
-        for (int rodada = 0; rodada < rodadas; ++rodada) {
-            std::printf("run %d\n", rodada + 1);
-            // Alternate the order, so that neither side always follows the other's writes.
-            if (rodada % 2 == 0) {
-                medirServico();
-                medirGbak();
-            } else {
-                medirGbak();
-                medirServico();
-            }
-        }
-        const double s = Mediana(servico), g = Mediana(gbak);
-        std::printf("median: TGBakService.Backup %.3f s, gbak directly %.3f s, ratio %.3f (target <= 1.10)\n", s, g,
-                    s / g);
-        return s / g <= 1.10 ? 0 : 1;
+        std::printf("load average at the start: %s\n", CargaDaMaquina().c_str());
+        const double dados = MedirBanco("large data", prefixo, "C:\\Dados\\GRANDE.FDB", pares, painel);
+        const double esquema = MedirBanco("large schema", prefixo, "C:\\Dados\\ESQUEMA.FDB", pares, painel);
+        std::printf("load average at the end: %s\n", CargaDaMaquina().c_str());
+        std::printf("gbak runner: median ratio %.3f (large data), %.3f (large schema), goal <= %.2f\n", dados, esquema,
+                    kMeta);
+        return dados <= kMeta && esquema <= kMeta ? 0 : 1;
     } catch (const std::exception& e) {
         std::cerr << "bench_gbak: " << e.what() << "\n";
         return 1;

@@ -43,7 +43,11 @@ struct Chamada {
 bool Utf8Valido(const std::string& texto) {
     for (std::size_t i = 0; i < texto.size();) {
         const auto byte = static_cast<unsigned char>(texto[i]);
-        const std::size_t tamanho = byte < 0x80 ? 1 : (byte & 0xE0) == 0xC0 ? 2 : (byte & 0xF0) == 0xE0 ? 3 : (byte & 0xF8) == 0xF0 ? 4 : 0;
+        const std::size_t tamanho = byte < 0x80             ? 1
+                                    : (byte & 0xE0) == 0xC0 ? 2
+                                    : (byte & 0xF0) == 0xE0 ? 3
+                                    : (byte & 0xF8) == 0xF0 ? 4
+                                                            : 0;
         if (tamanho == 0 || i + tamanho > texto.size()) return false;
         for (std::size_t j = 1; j < tamanho; ++j)
             if ((static_cast<unsigned char>(texto[i + j]) & 0xC0) != 0x80) return false;
@@ -55,7 +59,8 @@ bool Utf8Valido(const std::string& texto) {
 // Installs a "process pending window messages" hook for its lifetime.
 class ProcessMessagesHook {
 public:
-    explicit ProcessMessagesHook(std::function<void()> hook) : FAnterior(win::SetProcessMessagesHook(std::move(hook))) {}
+    explicit ProcessMessagesHook(std::function<void()> hook)
+        : FAnterior(win::SetProcessMessagesHook(std::move(hook))) {}
     ~ProcessMessagesHook() { win::SetProcessMessagesHook(std::move(FAnterior)); }
     ProcessMessagesHook(const ProcessMessagesHook&) = delete;
     ProcessMessagesHook& operator=(const ProcessMessagesHook&) = delete;
@@ -271,7 +276,8 @@ TEST_F(GbakServiceTest, FailuresAreWrappedAndLeaveNoBackupFile) {
          prefixo + semConclusao},
         {"truncated file", parcial + "echo 'gbak:closing file, committing, and finishing. 9000 bytes written'",
          prefixo + "O gbak informou 9000 bytes gravados, mas o arquivo C:\\Dados\\a.fbk tem 5000 bytes."},
-        {"no file", "echo gbak:writing tables; printf '%s\\r\\n\\r\\n' 'gbak:closing file, committing, and finishing. 7 bytes written'",
+        {"no file",
+         "echo gbak:writing tables; printf '%s\\r\\n\\r\\n' 'gbak:closing file, committing, and finishing. 7 bytes written'",
          prefixo + "O gbak informou 7 bytes gravados, mas o arquivo C:\\Dados\\a.fbk não existe."},
         {"not verbose, empty file", kArquivo + ": > \"$arquivo\"",
          prefixo + "O gbak terminou sem gravar o arquivo de backup C:\\Dados\\a.fbk.", false},
@@ -307,7 +313,8 @@ TEST_F(GbakServiceTest, AFailingRestoreIsWrappedWithItsOwnLines) {
         TGBakService().Restore("C:\\a.fdb", "C:\\a.fbk", Registrar());
         FAIL() << "no exception";
     } catch (const Exception& e) {
-        EXPECT_EQ(std::string(e.what()), "Ocorreu um erro. Restore NÃO REALIZADO.\r\nMensagem: Processo retornou erro: 137");
+        EXPECT_EQ(std::string(e.what()),
+                  "Ocorreu um erro. Restore NÃO REALIZADO.\r\nMensagem: Processo retornou erro: 137");
     }
     ASSERT_EQ(FChamadas.size(), 3u);
     EXPECT_EQ(FChamadas[0].texto, "antes\n");
@@ -325,11 +332,10 @@ TEST_F(GbakServiceTest, ABackupFileThatCannotBeRemovedIsNamedInTheMessage) {
         FAIL() << "no exception";
     } catch (const Exception& e) {
         const std::string mensagem = e.what();
-        EXPECT_EQ(mensagem.rfind("Ocorreu um erro. Backup NÃO REALIZADO.\r\nMensagem: Processo retornou erro: 3\r\n"
-                                 "O arquivo de backup incompleto não pôde ser apagado: Cannot delete \"C:\\Dados\\a.fbk\".",
-                                 0),
-                  0u)
-            << mensagem;
+        const std::string esperado = "Ocorreu um erro. Backup NÃO REALIZADO.\r\nMensagem: Processo retornou erro: 3\r\n"
+                                     "O arquivo de backup incompleto não pôde ser apagado: "
+                                     "Cannot delete \"C:\\Dados\\a.fbk\".";
+        EXPECT_EQ(mensagem.rfind(esperado, 0), 0u) << mensagem;  // then the system's reason
     }
 }
 
