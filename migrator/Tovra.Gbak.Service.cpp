@@ -15,10 +15,8 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <chrono>
 #include <optional>
 #include <string_view>
-#include <thread>
 
 namespace {
 
@@ -205,7 +203,8 @@ private:
     // Pieces of at most kTamanhoLeitura bytes, each cut before a character that is not complete
     // yet (its first bytes lead the next piece), and up to a zero byte. Pending window messages
     // are processed after every piece and every kPausa of silence; the pause that lets
-    // output gather into larger pieces is taken only when no byte is waiting.
+    // output gather into larger pieces is taken only when no byte is waiting, and lasts until
+    // kPausa has passed or the tool has ended.
     void LerSaida(const TGBakCallback& ACallback) {
         std::array<char, kTamanhoLeitura> buffer{};
         std::size_t guardados = 0;  // the start of an incomplete character, at the buffer's front
@@ -223,7 +222,8 @@ private:
             guardados = zero != std::string_view::npos ? 0 : bytes.size() - completos;
             std::copy(bytes.end() - static_cast<std::ptrdiff_t>(guardados), bytes.end(), buffer.begin());
             win::ProcessMessages();
-            if (!win::WaitForReadable(FPipe.read, 0)) std::this_thread::sleep_for(std::chrono::milliseconds(kPausa));
+            // The pause ends early when the tool does, so the runner ends with it.
+            if (!win::WaitForReadable(FPipe.read, 0)) FProcesso->Wait(kPausa);
         }
         // An output that ends inside a character: its bytes as they are.
         if (guardados > 0 && ACallback) ACallback(std::string(buffer.data(), guardados), false);

@@ -33,57 +33,69 @@ std::vector<QString> Partes(const std::string& AText) {
 
 }  // namespace
 
-// The document's blocks are the lines. An empty document has one empty block and no line, so
-// whether the pane holds any line at all is kept apart.
+// The document's blocks are the lines, followed by the lines still waiting. An empty document
+// has one empty block and no line, so whether it holds any line at all is kept apart.
 class TRichEdit::TLinhas final : public TStrings {
 public:
-    explicit TLinhas(QPlainTextEdit& APane) : FPane(APane) {}
+    explicit TLinhas(TRichEdit& APane) : FPane(APane) {}
 
     int Add(const std::string& AText) override {
-        QTextCursor cursor(FPane.document());
-        cursor.movePosition(QTextCursor::End);
         const int indice = Count();
-        cursor.beginEditBlock();
-        bool novaLinha = FTemLinhas;
-        for (const QString& parte : Partes(AText)) {
-            if (novaLinha) cursor.insertBlock();
-            cursor.insertText(parte);
-            novaLinha = true;
-        }
-        cursor.endEditBlock();
-        FTemLinhas = true;
+        for (QString& parte : Partes(AText)) FPendentes.push_back(std::move(parte));
+        FPane.AgendarAtualizacao();
         return indice;
     }
 
-    int Count() const override { return FTemLinhas ? FPane.document()->blockCount() : 0; }
+    int Count() const override {
+        return (FTemLinhas ? FPane.document()->blockCount() : 0) + static_cast<int>(FPendentes.size());
+    }
 
     std::string Strings(int AIndex) const override { return FromQString(Bloco(AIndex).text()); }
 
     void SetStrings(int AIndex, const std::string& AText) override {
         QTextCursor cursor(Bloco(AIndex));
         cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-        cursor.beginEditBlock();
-        bool novaLinha = false;
-        for (const QString& parte : Partes(AText)) {
-            if (novaLinha) cursor.insertBlock();
-            cursor.insertText(parte);
-            novaLinha = true;
-        }
-        cursor.endEditBlock();
+        Inserir(cursor, Partes(AText), false);
     }
 
     void Clear() override {
+        FPendentes.clear();
         FPane.document()->clear();
         FTemLinhas = false;
     }
 
+    bool TemPendentes() const { return !FPendentes.empty(); }
+
+    // The waiting lines into the document, in one edit.
+    void Descarregar() {
+        if (FPendentes.empty()) return;
+        QTextCursor cursor(FPane.document());
+        cursor.movePosition(QTextCursor::End);
+        Inserir(cursor, FPendentes, FTemLinhas);
+        FPendentes.clear();
+        FTemLinhas = true;
+    }
+
 private:
+    // The parts at ACursor, each after a new block but the first unless ANovaLinha.
+    static void Inserir(QTextCursor& ACursor, const std::vector<QString>& APartes, bool ANovaLinha) {
+        ACursor.beginEditBlock();
+        for (const QString& parte : APartes) {
+            if (ANovaLinha) ACursor.insertBlock();
+            ACursor.insertText(parte);
+            ANovaLinha = true;
+        }
+        ACursor.endEditBlock();
+    }
+
     QTextBlock Bloco(int AIndex) const {
         if (AIndex < 0 || AIndex >= Count()) throw EListError(AIndex);
+        FPane.Atualizar();
         return FPane.document()->findBlockByNumber(AIndex);
     }
 
-    QPlainTextEdit& FPane;
+    TRichEdit& FPane;
+    std::vector<QString> FPendentes;
     bool FTemLinhas = false;
 };
 
@@ -92,6 +104,8 @@ TRichEdit::TRichEdit(QWidget* AParent) : QPlainTextEdit(AParent), FLines(std::ma
     setUndoRedoEnabled(false);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    FTemporizador.setSingleShot(true);
+    connect(&FTemporizador, &QTimer::timeout, this, [this] { Atualizar(); });
 }
 
 TRichEdit::~TRichEdit() = default;
@@ -109,6 +123,32 @@ void TRichEdit::SetDefaultTextColor(const QColor& AColor) {
 QColor TRichEdit::DefaultTextColor() const { return palette().color(QPalette::Text); }
 
 void TRichEdit::ScrollToEnd() {
+    if (FLines->TemPendentes()) {
+        FRolarPendente = true;
+        return;
+    }
+    Rolar();
+}
+
+void TRichEdit::AgendarAtualizacao() {
+    if (!FLines->TemPendentes() || FTemporizador.isActive()) return;
+    const qint64 passados = FDesdeAtualizacao.isValid() ? FDesdeAtualizacao.elapsed() : kIntervaloAtualizacao;
+    if (passados >= kIntervaloAtualizacao) {
+        Atualizar();
+        return;
+    }
+    FTemporizador.start(static_cast<int>(kIntervaloAtualizacao - passados));
+}
+
+void TRichEdit::Atualizar() {
+    FTemporizador.stop();
+    FLines->Descarregar();
+    FDesdeAtualizacao.start();
+    if (FRolarPendente) Rolar();
+}
+
+void TRichEdit::Rolar() {
+    FRolarPendente = false;
     QTextCursor cursor = textCursor();
     cursor.movePosition(QTextCursor::End);
     setTextCursor(cursor);

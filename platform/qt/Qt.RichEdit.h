@@ -8,12 +8,21 @@
 // As in a Windows rich-text box, Add splits its text at CR LF, CR and LF, one line per part, so
 // "a\r\nb" adds two lines and "a\r\n" adds "a" and an empty line.
 //
+// Appends faster than a screen can follow are gathered: a line added within kIntervaloAtualizacao
+// of the pane's last update waits, and the lines that waited reach the document together, with one
+// layout, one scroll (when ScrollToEnd was asked meanwhile) and one repaint, once that interval has
+// passed and window messages run. Lines() always answers with every line added, and reading a
+// line or changing the pane takes the waiting lines in first. A tool that prints megabytes
+// therefore costs the window some updates a second, not one per piece of output.
+//
 // Threads: the user-interface thread only.
 
 #include "platform/rtl/Rtl.Strings.h"
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QPlainTextEdit>
+#include <QTimer>
 
 #include <memory>
 
@@ -31,12 +40,23 @@ public:
     void SetDefaultTextColor(const QColor& AColor);
     QColor DefaultTextColor() const;
 
-    // The caret after the last character (no selection), then the last line scrolled into view.
+    // The caret after the last character (no selection), then the last line scrolled into view;
+    // with lines waiting, when they reach the document.
     void ScrollToEnd();
+
+    static constexpr int kIntervaloAtualizacao = 40;  // milliseconds
 
 private:
     class TLinhas;
+    // Takes the waiting lines in now, or arranges that, depending on the time since the last update.
+    void AgendarAtualizacao();
+    void Atualizar();
+    void Rolar();
+
     std::unique_ptr<TLinhas> FLines;
+    QTimer FTemporizador;
+    QElapsedTimer FDesdeAtualizacao;
+    bool FRolarPendente = false;
 };
 
 }  // namespace vcl

@@ -4,6 +4,7 @@
 #include "platform/rtl/Rtl.Exceptions.h"
 
 #include <QScrollBar>
+#include <QTest>
 
 #include <string>
 #include <vector>
@@ -59,10 +60,35 @@ TEST_F(RichEdit, ScrollToEndShowsTheLastLine) {
     pane.show();
     for (int i = 0; i < 200; ++i) pane.Lines().Add("linha " + std::to_string(i));
     pane.ScrollToEnd();
+    // Lines added in a burst reach the screen once the update interval has passed.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane.document()->blockCount() == 200; }, 1000));
     EXPECT_EQ(pane.textCursor().position(), pane.document()->characterCount() - 1);
     EXPECT_FALSE(pane.textCursor().hasSelection());
     EXPECT_GT(pane.verticalScrollBar()->maximum(), 0);
     EXPECT_EQ(pane.verticalScrollBar()->value(), pane.verticalScrollBar()->maximum());
+}
+
+// A burst of appends reaches the document in one update: the first line at once, the rest
+// together after the interval; counting sees every line all along, and reading a line takes the
+// waiting ones in (with the scroll asked for meanwhile).
+TEST_F(RichEdit, AppendsInABurstReachTheDocumentTogether) {
+    vcl::TRichEdit pane(nullptr);
+    pane.resize(300, 100);
+    pane.show();
+    pane.Lines().Add("primeira");
+    EXPECT_EQ(pane.document()->toPlainText(), "primeira");
+    for (int i = 0; i < 50; ++i) pane.Lines().Add("linha " + std::to_string(i));
+    pane.ScrollToEnd();
+    EXPECT_EQ(pane.Lines().Count(), 51);
+    EXPECT_LT(pane.document()->blockCount(), 51);  // the burst waits
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane.document()->blockCount() == 51; }, 1000));
+    EXPECT_EQ(pane.verticalScrollBar()->value(), pane.verticalScrollBar()->maximum());
+
+    for (int i = 0; i < 10; ++i) pane.Lines().Add("mais " + std::to_string(i));
+    pane.ScrollToEnd();
+    EXPECT_EQ(pane.Lines().Strings(60), "mais 9");  // a read takes the waiting lines in
+    EXPECT_EQ(pane.document()->blockCount(), 61);
+    EXPECT_EQ(pane.textCursor().position(), pane.document()->characterCount() - 1);
 }
 
 }  // namespace
