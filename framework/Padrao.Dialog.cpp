@@ -1,8 +1,8 @@
 #include "framework/Padrao.Dialog.h"
 
 #include "framework/Padrao.Utils.Janela.h"
-#include "platform/qt/Qt.MainForm.h"
 #include "platform/qt/Qt.Clipboard.h"
+#include "platform/qt/Qt.MainForm.h"
 #include "platform/qt/Qt.Text.h"
 
 #include <QApplication>

@@ -7,6 +7,7 @@
 #include "platform/rtl/Rtl.Exceptions.h"
 #include "platform/win/Win.IniFiles.h"
 #include "platform/win/Win.Paths.h"
+#include "support/FormatoBrasil.h"
 #include "support/ScratchDir.h"
 
 #include <gtest/gtest.h>
@@ -38,10 +39,7 @@ std::shared_ptr<TConexao> Conexao(const std::string& ANome, const std::string& A
 class BackupsIni : public testing::Test {
 protected:
     void SetUp() override {
-        TFormatSettings formato;
-        formato.ShortDateFormat = "dd/mm/yyyy";
-        formato.LongTimeFormat = "hh:nn:ss";
-        SetFormatSettings(formato);
+        testing_support::FixarFormatoBrasil();
     }
 
     fs::path Arquivo() const { return pasta.Path() / "RirorizaRazuvaza.ini"; }

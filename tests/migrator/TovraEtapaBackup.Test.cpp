@@ -10,6 +10,7 @@
 #include "platform/win/Win.IniFiles.h"
 #include "platform/win/Win.Paths.h"
 #include "support/Firebird.h"
+#include "support/FormatoBrasil.h"
 
 #include <gtest/gtest.h>
 
@@ -93,10 +94,7 @@ public:
 
 protected:
     void SetUp() override {
-        TFormatSettings formato;
-        formato.ShortDateFormat = "dd/mm/yyyy";
-        formato.LongTimeFormat = "hh:nn:ss";
-        SetFormatSettings(formato);
+        testing_support::FixarFormatoBrasil();
         PrepararArquivos();
     }
 
