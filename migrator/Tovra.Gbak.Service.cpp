@@ -101,8 +101,8 @@ std::string Quoted(const std::string& AValue) { return "\"" + AValue + "\""; }
 std::string TGBakService::ComandoBackup(const std::string& AGbak, int AWorkers, int AVersao, const std::string& AOrigem,
                                         const std::string& ADestino) const {
     const std::string par = "-par " + std::to_string(AWorkers);
-    std::string comando = AGbak + " -b -t -v -zip -g -l " + par + " -user " + UsuarioAdministrador + " -password " + SenhaAdministrador + " " +
-                          Quoted(AOrigem) + " " + Quoted(ADestino);
+    std::string comando = AGbak + " -b -t -v -zip -g -l " + par + " -user " + UsuarioAdministrador + " -password " +
+                          SenhaAdministrador + " " + Quoted(AOrigem) + " " + Quoted(ADestino);
     if (!FVerbose) RemoverOpcao(comando, "-v ");
     if (AVersao != 5) RemoverOpcao(comando, par);
     if (!FUseZip) RemoverOpcao(comando, "-zip");
@@ -111,8 +111,8 @@ std::string TGBakService::ComandoBackup(const std::string& AGbak, int AWorkers, 
 
 std::string TGBakService::ComandoRestore(const std::string& AGbak, int AWorkers, const std::string& AOrigem,
                                          const std::string& ADestino) {
-    return AGbak + " -c -v -p 4096 -par " + std::to_string(AWorkers) + " -user " + UsuarioAdministrador + " -password " + SenhaAdministrador + " " +
-           Quoted(ADestino) + " " + Quoted(AOrigem);
+    return AGbak + " -c -v -p 4096 -par " + std::to_string(AWorkers) + " -user " + UsuarioAdministrador +
+           " -password " + SenhaAdministrador + " " + Quoted(ADestino) + " " + Quoted(AOrigem);
 }
 
 int TGBakService::WorkersParaNucleos(int ANucleos) { return std::clamp(ANucleos / 2, 1, 6); }
