@@ -8,6 +8,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <vector>
 
 namespace vcl {
@@ -78,14 +79,15 @@ public:
 
 private:
     // The parts at ACursor, each after a new block but the first unless ANovaLinha.
+    // One insertion: the document makes a block at each paragraph separator.
     static void Inserir(QTextCursor& ACursor, const std::vector<QString>& APartes, bool ANovaLinha) {
-        ACursor.beginEditBlock();
+        QString texto;
         for (const QString& parte : APartes) {
-            if (ANovaLinha) ACursor.insertBlock();
-            ACursor.insertText(parte);
+            if (ANovaLinha) texto += QChar::ParagraphSeparator;
+            texto += parte;
             ANovaLinha = true;
         }
-        ACursor.endEditBlock();
+        ACursor.insertText(texto);
     }
 
     QTextBlock Bloco(int AIndex) const {
@@ -131,17 +133,25 @@ void TRichEdit::ScrollToEnd() {
 }
 
 void TRichEdit::AgendarAtualizacao() {
-    if (!FLines->TemPendentes() || FTemporizador.isActive()) return;
-    const qint64 passados = FDesdeAtualizacao.isValid() ? FDesdeAtualizacao.elapsed() : kIntervaloAtualizacao;
-    if (passados >= kIntervaloAtualizacao) {
+    if (!FPendenteDesde.isValid()) {
+        // A line after a quiet spell is shown at once.
+        if (!FDesdeAtualizacao.isValid() || FDesdeAtualizacao.elapsed() >= kIntervaloAtualizacao) {
+            Atualizar();
+            return;
+        }
+        FPendenteDesde.start();
+    }
+    const qint64 espera = std::min<qint64>(kIntervaloAtualizacao, kEsperaMaxima - FPendenteDesde.elapsed());
+    if (espera <= 0) {
         Atualizar();
         return;
     }
-    FTemporizador.start(static_cast<int>(kIntervaloAtualizacao - passados));
+    FTemporizador.start(static_cast<int>(espera));
 }
 
 void TRichEdit::Atualizar() {
     FTemporizador.stop();
+    FPendenteDesde.invalidate();
     FLines->Descarregar();
     FDesdeAtualizacao.start();
     if (FRolarPendente) Rolar();

@@ -9,11 +9,12 @@
 // "a\r\nb" adds two lines and "a\r\n" adds "a" and an empty line.
 //
 // Appends faster than a screen can follow are gathered: a line added within kIntervaloAtualizacao
-// of the pane's last update waits, and the lines that waited reach the document together, with one
-// layout, one scroll (when ScrollToEnd was asked meanwhile) and one repaint, once that interval has
-// passed and window messages run. Lines() always answers with every line added, and reading a
-// line or changing the pane takes the waiting lines in first. A tool that prints megabytes
-// therefore costs the window some updates a second, not one per piece of output.
+// of the pane's last update waits, and the waiting lines reach the document together, with one
+// layout, one scroll (when ScrollToEnd was asked meanwhile) and one repaint, when no line has
+// come for kIntervaloAtualizacao or the oldest has waited kEsperaMaxima, as window messages run.
+// Lines() always answers with every line added, and reading a line or changing the pane takes
+// the waiting lines in first. A tool that prints megabytes therefore costs the window a few
+// updates a second, not one per piece of output, and its last burst is shown once it is over.
 //
 // Threads: the user-interface thread only.
 
@@ -45,6 +46,7 @@ public:
     void ScrollToEnd();
 
     static constexpr int kIntervaloAtualizacao = 40;  // milliseconds
+    static constexpr int kEsperaMaxima = 250;
 
 private:
     class TLinhas;
@@ -56,6 +58,7 @@ private:
     std::unique_ptr<TLinhas> FLines;
     QTimer FTemporizador;
     QElapsedTimer FDesdeAtualizacao;
+    QElapsedTimer FPendenteDesde;  // since the oldest waiting line; invalid when none waits
     bool FRolarPendente = false;
 };
 
