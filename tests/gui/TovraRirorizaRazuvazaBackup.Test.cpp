@@ -15,6 +15,7 @@
 #include "support/Firebird.h"
 #include "support/FormRirorizaRazuvazaAccess.h"
 #include "support/ScopedEnv.h"
+#include "support/TextosEsperados.h"
 
 #include <QString>
 #include <QTimer>
@@ -35,10 +36,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace testing_support;
 
-const std::string Separador(73, '-');
 const std::string Sistemas = "C:\\Tovra Sistemas\\";
-const std::string EmUso = "Banco de dados está em uso, não é possível prosseguir.\r\nFinalize o Tovra em todos os terminais "
-                          "(Tovra.exe ou ibexpert.exe).";
 
 bool Contem(const std::string& ATexto, const std::string& AParte) { return ATexto.find(AParte) != std::string::npos; }
 

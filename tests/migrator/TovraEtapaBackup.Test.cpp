@@ -11,6 +11,7 @@
 #include "platform/win/Win.Paths.h"
 #include "support/Firebird.h"
 #include "support/FormatoBrasil.h"
+#include "support/TextosEsperados.h"
 
 #include <gtest/gtest.h>
 
@@ -27,10 +28,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace testing_support;
 
-const std::string Separador(73, '-');
 const std::string ErroLog = "Cannot open file \"C:\\RirorizaRazuvaza.log\". Access is denied";
-const std::string EmUso = "Banco de dados está em uso, não é possível prosseguir.\r\nFinalize o Tovra em todos os terminais "
-                          "(Tovra.exe ou ibexpert.exe).";
 
 std::size_t Ocorrencias(const std::string& ATexto, const std::string& AParte) {
     std::size_t vezes = 0;

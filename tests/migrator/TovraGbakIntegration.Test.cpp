@@ -6,6 +6,7 @@
 
 #include "platform/rtl/Rtl.Exceptions.h"
 #include "support/Firebird.h"
+#include "support/TextosEsperados.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace testing_support;
 
-const std::string kSeparador(73, '-');
 
 struct Chamada {
     std::string texto;
@@ -150,7 +150,7 @@ TEST_F(GbakIntegration, AFailingBackupReportsGbaksErrorAndTheWrappedMessage) {
     }
     ASSERT_GE(FChamadas.size(), 3u);
     EXPECT_NE(Saida().find("gbak: ERROR:"), std::string::npos) << Saida();
-    EXPECT_EQ(FChamadas[FChamadas.size() - 2].texto, kSeparador);
+    EXPECT_EQ(FChamadas[FChamadas.size() - 2].texto, Separador);
     EXPECT_EQ(FChamadas.back().texto, "Ocorreu um erro. Backup NÃO REALIZADO.");
     EXPECT_TRUE(FChamadas.back().erro);
 }

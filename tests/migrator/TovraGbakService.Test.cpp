@@ -12,6 +12,7 @@
 #include "platform/win/Win.Registry.h"
 #include "platform/win/Win.SystemInfo.h"
 #include "support/ScratchPrefix.h"
+#include "support/TextosEsperados.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,6 @@
 
 namespace {
 
-const std::string kSeparador(73, '-');
 const char* const kInstancias = "SOFTWARE\\Firebird Project\\Firebird Server\\Instances";
 
 // Script lines: $arquivo is the host path of the last argument (the backup file of a backup).
@@ -90,7 +90,7 @@ protected:
     std::string Saida() const {
         std::string texto;
         for (const Chamada& c : FChamadas)
-            if (!c.erro && c.texto != kSeparador) texto += c.texto;
+            if (!c.erro && c.texto != testing_support::Separador) texto += c.texto;
         return texto;
     }
 
@@ -300,7 +300,7 @@ TEST_F(GbakServiceTest, FailuresAreWrappedAndLeaveNoBackupFile) {
             ADD_FAILURE() << "no separator and error line";
             continue;
         }
-        EXPECT_EQ(FChamadas[FChamadas.size() - 2].texto, kSeparador);
+        EXPECT_EQ(FChamadas[FChamadas.size() - 2].texto, testing_support::Separador);
         EXPECT_FALSE(FChamadas[FChamadas.size() - 2].erro);
         EXPECT_EQ(FChamadas.back().texto, "Ocorreu um erro. Backup NÃO REALIZADO.");
         EXPECT_TRUE(FChamadas.back().erro);
@@ -318,7 +318,7 @@ TEST_F(GbakServiceTest, AFailingRestoreIsWrappedWithItsOwnLines) {
     }
     ASSERT_EQ(FChamadas.size(), 3u);
     EXPECT_EQ(FChamadas[0].texto, "antes\n");
-    EXPECT_EQ(FChamadas[1].texto, kSeparador);
+    EXPECT_EQ(FChamadas[1].texto, testing_support::Separador);
     EXPECT_EQ(FChamadas[2].texto, "Ocorreu um erro. Restore NÃO REALIZADO.");
     EXPECT_TRUE(FChamadas[2].erro);
 }

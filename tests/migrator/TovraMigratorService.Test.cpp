@@ -12,6 +12,7 @@
 #include "platform/win/Win.Messages.h"
 #include "support/Firebird.h"
 #include "support/MigratorServiceAccess.h"
+#include "support/TextosEsperados.h"
 
 #include <gtest/gtest.h>
 
@@ -26,9 +27,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace testing_support;
 
-const std::string kEmUso =
-    "Banco de dados está em uso, não é possível prosseguir.\r\n"
-    "Finalize o Tovra em todos os terminais (Tovra.exe ou ibexpert.exe).";
 const std::string kNaoLocal =
     "Este processo só pode ser efetuado na mesma máquina do servidor de banco de dados. - Local: ";
 
@@ -155,7 +153,7 @@ TEST_F(MigratorService, ValidarBackupRefusesAFileAnotherProgramHolds) {
     {
         const win::ExclusiveFile held("C:\\Dados\\TOVRA.FDB", win::ExclusiveFile::Mode::Read);
         const Falha falha = FalhaDe([&] { servico.ValidarBackup(local); });
-        EXPECT_EQ(falha.mensagem, kEmUso);
+        EXPECT_EQ(falha.mensagem, EmUso);
         EXPECT_EQ(falha.classe, Classe::Plana);
         // The host is checked before the file.
         EXPECT_EQ(FalhaDe([&] { servico.ValidarBackup(TConexao("Tovra", "servidor", "", "C:\\Dados\\TOVRA.FDB")); }).mensagem,
@@ -189,7 +187,7 @@ TEST_F(MigratorService, ValidarBackupCountsOnlyAHeldFileAsInUse) {
     };
     for (const Caso& c : casos) {
         const Falha falha = FalhaDe([&] { servico.ValidarBackup(TConexao("Tovra", "localhost", "3050", c.caminho)); });
-        EXPECT_EQ(falha.mensagem, c.emUso ? kEmUso : "") << c.caminho;
+        EXPECT_EQ(falha.mensagem, c.emUso ? EmUso : "") << c.caminho;
         EXPECT_EQ(falha.classe, c.emUso ? Classe::Plana : Classe::Nenhuma) << c.caminho;
     }
 }
@@ -211,7 +209,7 @@ TEST_F(MigratorService, ValidarBackupRefusesADatabaseTheServerHasAttached) {
     conexao.Open("Tovra", "SYSDBA", kFirebirdPassword);
     conexao.ExecuteSql("insert into t values (1)");
     const Falha falha = FalhaDe([&] { servico.ValidarBackup(banco); });
-    EXPECT_EQ(falha.mensagem, kEmUso);
+    EXPECT_EQ(falha.mensagem, EmUso);
     EXPECT_EQ(falha.classe, Classe::Plana);
 
     conexao.Close();
