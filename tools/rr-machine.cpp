@@ -6,6 +6,7 @@
 #include "platform/win/Win.Files.h"
 #include "platform/win/Win.Module.h"
 #include "platform/win/Win.Paths.h"
+#include "platform/win/Win.Ports.h"
 #include "platform/win/Win.Prefix.h"
 #include "platform/win/Win.Registry.h"
 
@@ -27,6 +28,9 @@ constexpr const char* kUsage =
     "  rr-machine reg delete [--32|--64] KEY [NAME]   delete a value, or the key with its subkeys\n"
     "  rr-machine path to-host WINPATH                print the host path of a Windows path\n"
     "  rr-machine path to-windows HOSTPATH            print the Windows path of a host path\n"
+    "  rr-machine port set MACHINEPORT HOSTPORT       record the host port that serves a port of\n"
+    "                                                 this machine (3050 HOSTPORT: its Firebird server)\n"
+    "  rr-machine port get MACHINEPORT                print the host port that serves it\n"
     "\n"
     "The prefix is $RR_PREFIX, or $HOME/.rirorizarazuvaza when that is unset.\n"
     "KEY is below HKEY_LOCAL_MACHINE; a leading HKEY_LOCAL_MACHINE\\ or HKLM\\ is accepted.\n"
@@ -128,6 +132,30 @@ int Path(const std::vector<std::string>& args) {
     return 0;
 }
 
+int PortNumber(const std::string& text) {
+    std::size_t end = 0;
+    int port = 0;
+    try {
+        port = std::stoi(text, &end);
+    } catch (const std::exception&) {
+        end = 0;
+    }
+    if (end == 0 || end != text.size()) throw UsageError{"\"" + text + "\" is not a port number"};
+    return port;
+}
+
+int Port(const std::vector<std::string>& args) {
+    if (args.size() == 3 && args[0] == "set") {
+        win::SetHostPort(PortNumber(args[1]), PortNumber(args[2]));
+        return 0;
+    }
+    if (args.size() == 2 && args[0] == "get") {
+        std::cout << win::HostPort(PortNumber(args[1])) << "\n";
+        return 0;
+    }
+    throw UsageError{"port needs set MACHINEPORT HOSTPORT or get MACHINEPORT"};
+}
+
 // The machine's command processor is the cmd.exe built beside this tool; a fresh copy goes to
 // C:\windows\system32 so that the prefix does not depend on the build folder.
 void InstallCommandProcessor() {
@@ -157,6 +185,7 @@ int Run(const std::vector<std::string>& args) {
     }
     if (command == "reg") return Reg(rest);
     if (command == "path") return Path(rest);
+    if (command == "port") return Port(rest);
     throw UsageError{"unknown command \"" + command + "\""};
 }
 

@@ -3,9 +3,11 @@
 #include "platform/firebird/Fb.ConnectionDefs.h"
 #include "platform/net/Net.LocalServer.h"
 #include "platform/win/Win.Paths.h"
+#include "platform/win/Win.Ports.h"
 
 #include <ibase.h>
 
+#include <charconv>
 #include <chrono>
 #include <optional>
 #include <string_view>
@@ -15,6 +17,7 @@ namespace fb {
 namespace {
 
 constexpr const char* kLocalAddress = "127.0.0.1";
+constexpr int kFirebirdPort = 3050;
 
 std::string Trimmed(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -92,6 +95,17 @@ private:
     isc_tr_handle FHandle = 0;
 };
 
+// "/<port>" on the host for a port of this machine (empty: Firebird's 3050), through the prefix's
+// record of the host port that serves it; a service name ("gds_db") passes unchanged.
+std::string LocalPortPart(const std::string& port) {
+    int machinePort = kFirebirdPort;
+    if (!port.empty()) {
+        const auto [end, error] = std::from_chars(port.data(), port.data() + port.size(), machinePort);
+        if (error != std::errc() || end != port.data() + port.size()) return "/" + port;
+    }
+    return "/" + std::to_string(win::HostPort(machinePort));
+}
+
 }  // namespace
 
 // An attached database, detached by the destructor.
@@ -124,10 +138,11 @@ private:
 
 std::string ConnectionString(const std::string& server, const std::string& port, const std::string& database) {
     const std::string trimmedPort = Trimmed(port);
-    const std::string portPart = trimmedPort.empty() ? "" : "/" + trimmedPort;
     const std::string path = Trimmed(database);
-    if (!net::IsLocalServer(server, net::ServerNameMatch::AnySpelling)) return Trimmed(server) + portPart + ":" + path;
-    return kLocalAddress + portPart + ":" + (IsDrivePath(path) ? win::ToHostPath(path).string() : path);
+    if (!net::IsLocalServer(server, net::ServerNameMatch::AnySpelling)) {
+        return Trimmed(server) + (trimmedPort.empty() ? "" : "/" + trimmedPort) + ":" + path;
+    }
+    return kLocalAddress + LocalPortPart(trimmedPort) + ":" + (IsDrivePath(path) ? win::ToHostPath(path).string() : path);
 }
 
 Connection::Connection(const ConnectionDefs& definitions) : FDefinitions(definitions) {}

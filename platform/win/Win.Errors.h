@@ -11,6 +11,7 @@ inline constexpr unsigned ERROR_PATH_NOT_FOUND = 3;
 inline constexpr unsigned ERROR_ACCESS_DENIED = 5;
 inline constexpr unsigned ERROR_INVALID_HANDLE = 6;
 inline constexpr unsigned ERROR_NOT_ENOUGH_MEMORY = 8;
+inline constexpr unsigned ERROR_INVALID_DATA = 13;
 inline constexpr unsigned ERROR_SHARING_VIOLATION = 32;
 inline constexpr unsigned ERROR_BAD_NETPATH = 53;
 inline constexpr unsigned ERROR_BROKEN_PIPE = 109;

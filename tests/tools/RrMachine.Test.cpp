@@ -100,6 +100,10 @@ TEST_F(RrMachine, SessionCreatesSetsGetsAndDeletes) {
         {{"path", "to-windows", root + "/drive_c/users"}, 0, "C:\\users\n", ""},
         {{"path", "to-windows", "/opt/firebird"}, 0, "Z:\\opt\\firebird\n", ""},
         {{"path", "to-host", "\\\\server\\share"}, 1, "", "The network path was not found"},
+        {{"port", "get", "3050"}, 0, "3050\n", ""},
+        {{"port", "set", "3050", "41873"}, 0, "", ""},
+        {{"port", "get", "3050"}, 0, "41873\n", ""},
+        {{"port", "set", "3050", "0"}, 1, "", "ports are 1-65535"},
     };
     for (const Step& step : steps) {
         std::string command;
@@ -134,6 +138,8 @@ TEST_F(RrMachine, UsageErrorsExitTwoAndChangeNothing) {
         {"reg", "delete"},
         {"path", "to-host"},
         {"path", "sideways", "C:\\"},
+        {"port", "set", "3050"},
+        {"port", "get", "x3050"},
     };
     for (const std::vector<std::string>& args : cases) {
         std::string command;

@@ -4,6 +4,7 @@
 #include "platform/rtl/Rtl.Exceptions.h"
 #include "platform/win/Win.Environment.h"
 #include "platform/win/Win.Files.h"
+#include "platform/win/Win.Ports.h"
 #include "support/Firebird.h"
 
 #include <gtest/gtest.h>
@@ -95,7 +96,7 @@ TEST(FbConnectionString, LocalServersAreReachedAtTheLoopbackWithHostPaths) {
         {"localhost", "3051", "c:/Dados/BASE.FDB", "127.0.0.1/3051:" + host},
         {" LocalHost ", "3050", "C:\\Dados\\BASE.FDB", "127.0.0.1/3050:" + host},
         {Lower(win::ComputerName()), "3050", "C:\\Dados\\BASE.FDB", "127.0.0.1/3050:" + host},
-        {"", "", "C:\\Dados\\BASE.FDB", "127.0.0.1:" + host},  // no server: this machine; no port: default
+        {"", "", "C:\\Dados\\BASE.FDB", "127.0.0.1/3050:" + host},  // no server: this machine; no port: 3050
         {"localhost", "3050", "employee", "127.0.0.1/3050:employee"},  // an alias is not a path
         {net::FirstInterfaceAddress(), "3050", "C:\\Dados\\BASE.FDB", "127.0.0.1/3050:" + host},  // its address
         // another machine: its own path, untouched
@@ -106,6 +107,31 @@ TEST(FbConnectionString, LocalServersAreReachedAtTheLoopbackWithHostPaths) {
         SCOPED_TRACE(c.server + " " + c.port + " " + c.database);
         EXPECT_EQ(fb::ConnectionString(c.server, c.port, c.database), c.expected);
     }
+}
+
+TEST(FbConnectionString, ThisMachinesPortsReachTheHostPortsThePrefixRecords) {
+    const testing_support::ScratchPrefix prefix;
+    win::SetHostPort(3050, 41873);
+    struct Case {
+        std::string server, port, expected;
+    };
+    const Case cases[] = {
+        {"localhost", "3050", "127.0.0.1/41873:employee"},
+        {"", "", "127.0.0.1/41873:employee"},               // Firebird's default port is 3050
+        {"localhost", "3051", "127.0.0.1/3051:employee"},   // nothing recorded: the same port
+        {"localhost", "gds_db", "127.0.0.1/gds_db:employee"},  // a service name is not mapped
+        {"SRV01", "3050", "SRV01/3050:employee"},           // another machine has its own ports
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.server + " " + c.port);
+        EXPECT_EQ(fb::ConnectionString(c.server, c.port, "employee"), c.expected);
+    }
+    win::SetHostPort(3050, 3050);
+    EXPECT_EQ(fb::ConnectionString("localhost", "3050", "employee"), "127.0.0.1/3050:employee");
+
+    std::ofstream(prefix.Root() / "ports.ini") << "[Ports]\r\n3050=4x\r\n";  // never some other server
+    EXPECT_TRUE(Contains(ErrorOf([] { fb::ConnectionString("localhost", "3050", "employee"); }), "3050=4x"));
+    EXPECT_THROW(win::SetHostPort(3050, 70000), EArgumentException);
 }
 
 TEST_F(FbClient, OpensByDefinitionOnTheLocalServer) {
