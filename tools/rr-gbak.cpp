@@ -7,7 +7,7 @@
 //           [--drop-par] -- GBAK-ARGUMENTS...
 //
 // --gbak-arg     an argument put before GBAK-ARGUMENTS (e.g. PROGRAM DIR/run, ARG gbak)
-// --env-file     `export NAME="VALUE"` lines (as firebird3-server writes) set before gbak runs
+// --env-file     `export NAME="VALUE"` lines (as firebird-server writes) set before gbak runs
 // --server       the database argument becomes HOST/PORT:<host path> (through that server)
 // --drop-par     removes "-par N", which this gbak does not know, and says so on stdout
 //

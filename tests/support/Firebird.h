@@ -5,7 +5,7 @@
 // scripts of tools/, so tests, the demo and people set Firebird up the same way.
 //
 // The test target defines (tests/CMakeLists.txt, rr_firebird_fixture):
-//   RR_SOURCE_DIR     the repository (tools/firebird3-server, install-firebird, firebird4-sysroot)
+//   RR_SOURCE_DIR     the repository (tools/firebird-server, install-firebird, firebird4-sysroot)
 //   RR_TOOLS_DIR      the built tools (rr-gbak, rr-machine)
 //   RR_FIREBIRD4_DIR  the cache of the Firebird 4.0 sysroot in the build tree
 // Failures raise std::runtime_error with the command and its output; nothing is skipped.
@@ -106,21 +106,38 @@ inline bool LocalPortAccepts(int port) {
     return accepted;
 }
 
-// A private Firebird 3.0 server (tools/firebird3-server) in a temporary folder, started by the
+// The prepared Firebird 4.0 (tools/firebird4-sysroot into RR_FIREBIRD4_DIR, shared by the
+// build's tests and kept between runs; the first run downloads its packages). Returns the
+// folder; DIR/run TOOL ARGS runs a Firebird 4.0 tool.
+inline std::filesystem::path Firebird4Sysroot() {
+    static const std::filesystem::path dir = [] {
+        const std::filesystem::path folder = RR_FIREBIRD4_DIR;
+        std::filesystem::create_directories(folder.parent_path());
+        // flock: parallel tests prepare it once
+        CheckShell("flock " + ShellQuote(folder.string() + ".lock") + " " +
+                   ShellQuote(RR_SOURCE_DIR "/tools/firebird4-sysroot") + " " + ShellQuote(folder.string()));
+        return folder;
+    }();
+    return dir;
+}
+
+// A private Firebird server (tools/firebird-server) in a temporary folder, started by the
 // constructor on a free port and stopped by the destructor, which removes the folder.
 class FirebirdServer {
 public:
-    FirebirdServer() : FDir("rr-fb3") {
+    // 3: Debian's Firebird 3.0; 4: the Firebird 4.0 of Firebird4Sysroot(), which plays Firebird 5.
+    explicit FirebirdServer(int version = 3) : FDir("rr-fb" + std::to_string(version)), FVersion(version) {
         std::string lastError;
         for (int attempt = 0; attempt < 3; ++attempt) {  // another program may take the port first
             FPort = FreeLocalPort();
-            const ShellResult result = RunShell(Script() + " start");
+            const ShellResult result = RunShell(Action("start"));
             if (result.exitCode == 0) return;
             lastError = result.err;
         }
-        throw std::runtime_error("cannot start the Firebird 3.0 server in " + FDir.Path().string() + ":\n" + lastError);
+        throw std::runtime_error("cannot start the Firebird " + std::to_string(version) + ".0 server in " +
+                                 FDir.Path().string() + ":\n" + lastError);
     }
-    ~FirebirdServer() { RunShell(Script() + " stop"); }
+    ~FirebirdServer() { RunShell(Action("stop")); }  // RunShell: a destructor must not raise
     FirebirdServer(const FirebirdServer&) = delete;
     FirebirdServer& operator=(const FirebirdServer&) = delete;
 
@@ -147,38 +164,33 @@ public:
         return RunSql(sql + "\ncommit;\n", ShellQuote(Address(hostPath)));
     }
 
+    int Version() const { return FVersion; }
+
 private:
+    // The server script with its version, folder, port and, for 4, the sysroot after the action.
     std::string Script() const {
-        return ShellQuote(RR_SOURCE_DIR "/tools/firebird3-server") + " " + ShellQuote(FDir.Path().string()) + " " +
-               std::to_string(FPort);
+        return ShellQuote(RR_SOURCE_DIR "/tools/firebird-server") + " " + std::to_string(FVersion) + " " +
+               ShellQuote(FDir.Path().string()) + " " + std::to_string(FPort);
+    }
+    std::string Action(const std::string& action) const {
+        return Script() + " " + action + (FVersion == 4 ? " " + ShellQuote(Firebird4Sysroot().string()) : "");
     }
     std::string RunSql(const std::string& sql, const std::string& database) const {
         std::filesystem::create_directories(DataDir());
         const ScratchDir scratch("rr-sql");
         const std::filesystem::path input = scratch.Path() / "input.sql";
         std::ofstream(input) << "set bail on;\n" << sql;
-        return CheckShell(". " + ShellQuote((FDir.Path() / "env").string()) + " && isql-fb -q -user SYSDBA -password " +
-                          kFirebirdPassword + " " + database + " -i " + ShellQuote(input.string()));
+        // the server's own isql: Firebird 3.0's with the server's root, Firebird 4.0's from the sysroot
+        const std::string isql = FVersion == 4 ? ShellQuote((Firebird4Sysroot() / "run").string()) + " isql-fb"
+                                               : ". " + ShellQuote((FDir.Path() / "env").string()) + " && isql-fb";
+        return CheckShell(isql + " -q -user SYSDBA -password " + kFirebirdPassword + " " + database + " -i " +
+                          ShellQuote(input.string()));
     }
 
     ScratchDir FDir;
+    int FVersion;
     int FPort = 0;
 };
-
-// The prepared Firebird 4.0 (tools/firebird4-sysroot into RR_FIREBIRD4_DIR, shared by the
-// build's tests and kept between runs; the first run downloads its packages). Returns the
-// folder; DIR/run TOOL ARGS runs a Firebird 4.0 tool.
-inline std::filesystem::path Firebird4Sysroot() {
-    static const std::filesystem::path dir = [] {
-        const std::filesystem::path folder = RR_FIREBIRD4_DIR;
-        std::filesystem::create_directories(folder.parent_path());
-        // flock: parallel tests prepare it once
-        CheckShell("flock " + ShellQuote(folder.string() + ".lock") + " " +
-                   ShellQuote(RR_SOURCE_DIR "/tools/firebird4-sysroot") + " " + ShellQuote(folder.string()));
-        return folder;
-    }();
-    return dir;
-}
 
 // A scratch machine prefix (RR_PREFIX while it lives) with Firebird 3.0 installed as the 64-bit
 // installer does: C:\Program Files\Firebird\Firebird_3_0\gbak.exe bridging to the host's gbak

@@ -1,4 +1,4 @@
-// The Firebird tools (firebird3-server, install-firebird, rr-gbak, firebird4-sysroot) through
+// The Firebird tools (firebird-server, install-firebird, rr-gbak, firebird4-sysroot) through
 // the test fixtures: a real server, the real gbak of Firebird 3.0 and of Firebird 4.0.
 
 #include "support/Firebird.h"
@@ -37,21 +37,28 @@ std::string DefaultInstance(win::REGSAM view) {
 }
 
 TEST(FirebirdServer, AnswersAndStopsAtTheEnd) {
-    int port = 0;
-    {
-        FirebirdServer server;
-        port = server.Port();
-        const fs::path db = server.DataDir() / "answers.fdb";
-        server.CreateDatabase(db, "create table t (i integer); insert into t values (42);");
-        EXPECT_NE(server.Isql(db, "select 'connected ' || count(*) from rdb$database;").find("connected 1"), std::string::npos);
-        EXPECT_NE(server.Isql(db, "select i from t;").find("42"), std::string::npos);
-        const ShellResult status = RunShell(ShellQuote(RR_SOURCE_DIR "/tools/firebird3-server") + " " +
-                                            ShellQuote(server.Dir().string()) + " " + std::to_string(port) + " status");
-        EXPECT_EQ(status.exitCode, 0);
-        EXPECT_EQ(status.out.rfind("running ", 0), 0u) << status.out;
-        EXPECT_TRUE(LocalPortAccepts(port));
+    for (const int version : {3, 4}) {
+        SCOPED_TRACE(version);
+        int port = 0;
+        {
+            FirebirdServer server(version);
+            port = server.Port();
+            const fs::path db = server.DataDir() / "answers.fdb";
+            server.CreateDatabase(db, "create table t (i integer); insert into t values (42);");
+            EXPECT_NE(server.Isql(db, "select 'engine ' || rdb$get_context('SYSTEM', 'ENGINE_VERSION') from rdb$database;")
+                          .find("engine " + std::to_string(version) + ".0."),
+                      std::string::npos);
+            EXPECT_NE(server.Isql(db, "select i from t;").find("42"), std::string::npos);
+            const ShellResult status =
+                RunShell(ShellQuote(RR_SOURCE_DIR "/tools/firebird-server") + " " + std::to_string(version) + " " +
+                         ShellQuote(server.Dir().string()) + " " + std::to_string(port) + " status" +
+                         (version == 4 ? " " + ShellQuote(testing_support::Firebird4Sysroot().string()) : ""));
+            EXPECT_EQ(status.exitCode, 0);
+            EXPECT_EQ(status.out.rfind("running ", 0), 0u) << status.out;
+            EXPECT_TRUE(LocalPortAccepts(port));
+        }
+        EXPECT_FALSE(LocalPortAccepts(port));
     }
-    EXPECT_FALSE(LocalPortAccepts(port));
 }
 
 TEST(FirebirdServer, SqlErrorsRaiseWithIsqlsMessage) {
