@@ -8,6 +8,7 @@
 #include <ibase.h>
 
 #include <charconv>
+#include <cstring>
 #include <chrono>
 #include <optional>
 #include <string_view>
@@ -95,6 +96,83 @@ private:
     isc_tr_handle FHandle = 0;
 };
 
+// A prepared statement, freed by the destructor.
+class Statement {
+public:
+    explicit Statement(isc_db_handle* database) {
+        ISC_STATUS_ARRAY status;
+        if (isc_dsql_allocate_statement(status, database, &FHandle) != 0) Raise(status);
+    }
+    ~Statement() {
+        ISC_STATUS_ARRAY status;
+        isc_dsql_free_statement(status, &FHandle, DSQL_drop);
+    }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    isc_stmt_handle* Handle() { return &FHandle; }
+
+private:
+    isc_stmt_handle FHandle = 0;
+};
+
+// One output column of a statement: its descriptor and the buffers that fetches fill.
+class OutputColumn {
+public:
+    OutputColumn() : FDescriptor(XSQLDA_LENGTH(1)) {
+        Sqlda()->version = SQLDA_VERSION1;
+        Sqlda()->sqln = 1;
+    }
+    XSQLDA* Sqlda() { return reinterpret_cast<XSQLDA*>(FDescriptor.data()); }
+
+    // After the statement is prepared: checks the column's type and points it at the buffers.
+    void Bind() {
+        if (Sqlda()->sqld < 1) throw Exception("The statement gives no column");
+        XSQLVAR& column = Sqlda()->sqlvar[0];
+        FType = column.sqltype & ~1;
+        const bool integer = FType == SQL_SHORT || FType == SQL_LONG || FType == SQL_INT64;
+        if (!(FType == SQL_TEXT || FType == SQL_VARYING || (integer && column.sqlscale == 0)))
+            throw Exception("The column " + std::string(column.sqlname, static_cast<std::size_t>(column.sqlname_length)) +
+                            " is neither text nor an integer");
+        FData.assign(static_cast<std::size_t>(column.sqllen) + sizeof(short), '\0');
+        column.sqldata = FData.data();
+        column.sqlind = &FNull;
+    }
+
+    // The fetched value as text.
+    std::string Value() {
+        if (FNull < 0) return "";
+        const XSQLVAR& column = Sqlda()->sqlvar[0];
+        switch (FType) {
+            case SQL_TEXT: {
+                std::string text(FData.data(), static_cast<std::size_t>(column.sqllen));
+                return text.erase(text.find_last_not_of(' ') + 1);
+            }
+            case SQL_VARYING: {
+                short length = 0;
+                std::memcpy(&length, FData.data(), sizeof length);
+                return std::string(FData.data() + sizeof length, static_cast<std::size_t>(length));
+            }
+            case SQL_SHORT: return std::to_string(Integer<ISC_SHORT>());
+            case SQL_LONG: return std::to_string(Integer<ISC_LONG>());
+            default: return std::to_string(Integer<ISC_INT64>());
+        }
+    }
+
+private:
+    template <typename T>
+    T Integer() const {
+        T value{};
+        std::memcpy(&value, FData.data(), sizeof value);
+        return value;
+    }
+
+    std::vector<char> FDescriptor;
+    std::vector<char> FData;
+    short FNull = 0;
+    int FType = 0;
+};
+
 // "/<port>" on the host for a port of this machine (empty: Firebird's 3050), through the prefix's
 // record of the host port that serves it; a service name ("gds_db") passes unchanged.
 std::string LocalPortPart(const std::string& port) {
@@ -145,21 +223,30 @@ std::string ConnectionString(const std::string& server, const std::string& port,
     return kLocalAddress + LocalPortPart(trimmedPort) + ":" + (IsDrivePath(path) ? win::ToHostPath(path).string() : path);
 }
 
-Connection::Connection(const ConnectionDefs& definitions) : FDefinitions(definitions) {}
+Connection::Connection() = default;
+
+Connection::Connection(const ConnectionDefs& definitions) : FDefinitions(&definitions) {}
 
 Connection::~Connection() { Close(); }
 
 void Connection::Open(const std::string& name, const std::string& user, const std::string& password) {
     Close();
-    const std::string driver = FDefinitions.Param(name, "DriverID").value_or("");
+    if (FDefinitions == nullptr) throw Exception("The connection \"" + name + "\" cannot be opened: no connection definitions");
+    const std::string driver = FDefinitions->Param(name, "DriverID").value_or("");
     if (!win::SameNameIgnoringCase(driver, kFirebirdDriverId)) {
         throw Exception("The connection definition \"" + name + "\" is not a Firebird definition (DriverID=" + driver +
                         ")");
     }
-    const std::string database = FDefinitions.Param(name, "Database").value_or("");
+    const std::string database = FDefinitions->Param(name, "Database").value_or("");
     if (Trimmed(database).empty()) throw Exception("The connection definition \"" + name + "\" names no database");
-    const std::string address = ConnectionString(FDefinitions.Param(name, "Server").value_or(""),
-                                                 FDefinitions.Param(name, "Port").value_or(""), database);
+    OpenDatabase(FDefinitions->Param(name, "Server").value_or(""), FDefinitions->Param(name, "Port").value_or(""),
+                 database, user, password);
+}
+
+void Connection::OpenDatabase(const std::string& server, const std::string& port, const std::string& database,
+                              const std::string& user, const std::string& password) {
+    Close();
+    const std::string address = ConnectionString(server, port, database);
     Dpb dpb;
     dpb.AddString(isc_dpb_user_name, user);
     dpb.AddString(isc_dpb_password, password);
@@ -187,6 +274,29 @@ void Connection::ExecuteSql(const std::string& statement) {
         Raise(status);
     }
     transaction.Commit();
+}
+
+std::vector<std::string> Connection::SelectColumn(const std::string& statement) {
+    if (!FAttachment) throw Exception("The database connection is not open");
+    if (statement.find('\0') != std::string::npos) throw EArgumentException("The SQL statement holds a NUL character");
+    Transaction transaction(FAttachment->Handle());
+    Statement prepared(FAttachment->Handle());
+    OutputColumn column;
+    ISC_STATUS_ARRAY status;
+    if (isc_dsql_prepare(status, transaction.Handle(), prepared.Handle(), 0, statement.c_str(), SQL_DIALECT_V6,
+                         column.Sqlda()) != 0) {
+        Raise(status);
+    }
+    column.Bind();
+    if (isc_dsql_execute(status, transaction.Handle(), prepared.Handle(), SQL_DIALECT_V6, nullptr) != 0) Raise(status);
+    std::vector<std::string> values;
+    for (;;) {
+        const ISC_STATUS fetched = isc_dsql_fetch(status, prepared.Handle(), SQL_DIALECT_V6, column.Sqlda());
+        if (fetched == 100) break;
+        if (fetched != 0) Raise(status);
+        values.push_back(column.Value());
+    }
+    return values;
 }
 
 }  // namespace fb

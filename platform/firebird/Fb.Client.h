@@ -22,6 +22,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace fb {
 
@@ -43,10 +44,11 @@ private:
 // The Firebird connection string of a database on a server (see above).
 std::string ConnectionString(const std::string& server, const std::string& port, const std::string& database);
 
-// The window's single database connection. Holds a reference to the store, which must outlive
-// it. Closed by the destructor.
+// A database connection, closed by the destructor. Made with a store of definitions (which must
+// outlive it) it opens them by name; without one it opens databases by address only.
 class Connection {
 public:
+    Connection();
     explicit Connection(const ConnectionDefs& definitions);
     ~Connection();
     Connection(const Connection&) = delete;
@@ -54,8 +56,12 @@ public:
 
     // Closes any open attachment, then attaches to the database of the definition `name` (which
     // must exist and have DriverID "FB" and a Database) with the given credentials. On failure
-    // the connection stays closed.
+    // the connection stays closed. Raises Exception for a connection made without definitions.
     void Open(const std::string& name, const std::string& user, const std::string& password);
+    // Closes any open attachment, then attaches to `database` on `server`:`port` as a definition
+    // giving them would (ConnectionString). On failure the connection stays closed.
+    void OpenDatabase(const std::string& server, const std::string& port, const std::string& database,
+                      const std::string& user, const std::string& password);
     // Detaches. Idempotent and never raises: a detach the server cannot hear (a lost connection)
     // still gives the attachment up, and nothing is pending since each statement commits.
     void Close() noexcept;
@@ -67,11 +73,16 @@ public:
     // its body) in a transaction of its own, committed on success and rolled back on failure.
     // Raises Exception when closed and EFirebirdError when the statement fails.
     void ExecuteSql(const std::string& statement);
+    // The first column of every row that the SELECT `statement` gives, as text: CHAR without its
+    // padding blanks, VARCHAR as stored, integers (any size, scale 0) in decimal, NULL as an empty
+    // text. Runs in a transaction of its own, which it rolls back. Raises Exception when closed or for a
+    // column of another type, EFirebirdError when the statement fails.
+    std::vector<std::string> SelectColumn(const std::string& statement);
 
 private:
     class Attachment;
 
-    const ConnectionDefs& FDefinitions;
+    const ConnectionDefs* FDefinitions = nullptr;
     std::unique_ptr<Attachment> FAttachment;
     std::string FAddress;
 };

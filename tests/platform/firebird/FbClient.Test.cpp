@@ -289,3 +289,34 @@ TEST_F(FbClient, FailingStatementRaisesFirebirdsMessageAndRollsBack) {
 }
 
 }  // namespace
+
+TEST_F(FbClient, SelectColumnGivesTheFirstColumnAsText) {
+    Isql("create table t (c char(6) character set utf8, v varchar(10), s smallint, i integer, b bigint, n numeric(9,2));"
+         "insert into t values ('ação', 'x y ', -7, 2147483647, 9007199254740993, 1.5);"
+         "insert into t values (null, null, null, null, null, null);");
+    fb::Connection byAddress;  // no definitions: the restore's verification opens databases by address
+    EXPECT_THROW(byAddress.Open("Tovra", "SYSDBA", testing_support::kFirebirdPassword), Exception);
+    byAddress.OpenDatabase("localhost", std::to_string(server->Port()), kDatabase, "SYSDBA",
+                           testing_support::kFirebirdPassword);
+    struct Case {
+        const char* column;
+        std::vector<std::string> values;
+    };
+    const Case cases[] = {
+        {"c", {"a\xC3\xA7\xC3\xA3o", ""}},  // CHAR without its padding
+        {"v", {"x y ", ""}},
+        {"s", {"-7", ""}},
+        {"i", {"2147483647", ""}},
+        {"b", {"9007199254740993", ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.column);
+        EXPECT_EQ(byAddress.SelectColumn(std::string("select ") + c.column + " from t order by i nulls last"), c.values);
+    }
+    EXPECT_EQ(byAddress.SelectColumn("select count(*) from t"), std::vector<std::string>{"2"});
+    EXPECT_EQ(byAddress.SelectColumn("select i from t where i = 0"), std::vector<std::string>{});
+    EXPECT_PRED2(Contains, ErrorOf([&] { byAddress.SelectColumn("select n from t"); }), "neither text nor an integer");
+    EXPECT_PRED2(Contains, ErrorOf([&] { byAddress.SelectColumn("select x from t"); }), "Column unknown");
+    byAddress.Close();
+    EXPECT_PRED2(Contains, ErrorOf([&] { byAddress.SelectColumn("select i from t"); }), "not open");
+}
