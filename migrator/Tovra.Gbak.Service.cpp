@@ -1,6 +1,7 @@
 #include "migrator/Tovra.Gbak.Service.h"
 
 #include "migrator/Tovra.Constantes.h"
+#include "migrator/Tovra.Gbak.Contagem.h"
 
 #include "platform/rtl/Rtl.Exceptions.h"
 #include "platform/rtl/Rtl.IOUtils.h"
@@ -274,15 +275,19 @@ void TGBakService::Backup(const std::string& AOrigem, const std::string& ADestin
         TExecucao execucao(comando);
         try {
             TUltimaLinha ultima;
+            TLeitorContagem contagem;
             execucao.Concluir([&](const std::string& ATexto, bool AErro) {
                 ultima.Acrescentar(ATexto);
+                contagem.Acrescentar(ATexto);
                 if (ACallback) ACallback(ATexto, AErro);
             });
             VerificarBackup(ultima.Texto(), ADestino);
+            if (FVerbose) SalvarContagem(ADestino, contagem.Contagem());
         } catch (const std::exception& e) {
             // gbak has ended: what it left is not a backup and must not pass for one.
             try {
-                if (win::FileExists(ADestino)) win::DeleteFile(ADestino);
+                for (const std::string& arquivo : {ADestino, ArquivoContagem(ADestino)})
+                    if (win::FileExists(arquivo)) win::DeleteFile(arquivo);
             } catch (const std::exception& falha) {
                 throw Exception(std::string(e.what()) + "\r\nO arquivo de backup incompleto não pôde ser apagado: " +
                                 falha.what());

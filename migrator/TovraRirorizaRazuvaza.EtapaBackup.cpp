@@ -31,7 +31,7 @@ void TEtapaBackup::Validar(const TListaConexoes& AConexoes) {
     }
 }
 
-void TEtapaBackup::Efetuar(const TListaConexoes& AConexoes, TPaginaBackup& APagina, TListaBackups& ABackups,
+void TEtapaBackup::Efetuar(const TListaConexoes& AConexoes, TPaginaEtapa& APagina, TListaBackups& ABackups,
                            TDateTime& AHoraInicio) {
     if (AConexoes.empty()) {
         APagina.Abortar("Nenhuma conexão com banco de dados encontrada.");
@@ -55,7 +55,7 @@ void TEtapaBackup::Efetuar(const TListaConexoes& AConexoes, TPaginaBackup& APagi
     Falhar(APagina, erro);
 }
 
-void TEtapaBackup::Executar(const TListaConexoes& AConexoes, TPaginaBackup& APagina, TListaBackups& ABackups,
+void TEtapaBackup::Executar(const TListaConexoes& AConexoes, TPaginaEtapa& APagina, TListaBackups& ABackups,
                             TDateTime& AHoraInicio) {
     const TRegistrarLinha linha = [&APagina](const std::string& ALinha) { APagina.RegistrarLinha(ALinha); };
     const TGBakCallback saida = [&APagina](const std::string& ATexto, bool AErro) { APagina.AdicionarLog(ATexto, AErro); };
@@ -76,7 +76,7 @@ void TEtapaBackup::Executar(const TListaConexoes& AConexoes, TPaginaBackup& APag
     TBackupsIni(FArquivoIni).Salvar(ABackups, Now(), linha);
 }
 
-void TEtapaBackup::Falhar(TPaginaBackup& APagina, const std::string& AMensagem) {
+void TEtapaBackup::Falhar(TPaginaEtapa& APagina, const std::string& AMensagem) {
     FSituacao = TSituacaoBackup::Falhou;
     // The log file may be what failed: writing the failure to it may fail again, and the operator
     // is told either way.

@@ -2,8 +2,8 @@
 // The backup step ("Iniciar Backup"), apart from the window so that tests run it without one:
 // the checks of every database before anything runs, the backup records, one gbak backup per
 // database, the record in the settings file, the summary, and the step's state, from which the
-// window derives the state of its controls. The step drives its page through TPaginaBackup,
-// which the window implements over its pane, wait panel, log file and dialogs.
+// window derives the state of its controls. The step drives its page through TPaginaEtapa. Its
+// summary ends by disabling "<< Anterior": from a done backup the operator only goes on.
 //
 // Ownership: the step keeps references to the window's service object and settings file, which
 // the window keeps for as long as it uses the step. Threads: the user-interface thread, like the
@@ -11,6 +11,7 @@
 
 #include "migrator/TovraRirorizaRazuvaza.Backups.h"
 #include "migrator/TovraRirorizaRazuvaza.Conexoes.h"
+#include "migrator/TovraRirorizaRazuvaza.PaginaEtapa.h"
 #include "migrator/TovraRirorizaRazuvaza.Service.h"
 #include "platform/rtl/Rtl.DateTime.h"
 #include "platform/win/Win.IniFiles.h"
@@ -29,30 +30,6 @@ bool CaminhoCabeNoGbak(const std::string& ACaminho);
 // The summary of a run that started at AInicio and ended at AAgora: "Tempo decorrido: " and the
 // elapsed time, a separator, "Backup concluído: FILE" per record, a separator, an empty line.
 std::vector<std::string> LinhasResumoBackup(const TListaBackups& ABackups, TDateTime AInicio, TDateTime AAgora);
-
-// The backup page as the step drives it.
-class TPaginaBackup {
-public:
-    // A line for the pane and the log file; raises when the log file cannot be written, after the
-    // line reached the pane.
-    virtual void RegistrarLinha(const std::string& ALinha) = 0;
-    // A piece of gbak's output, and whether it is an error line (which the log file gets too).
-    virtual void AdicionarLog(const std::string& ATexto, bool AErro) = 0;
-    // The busy state with the wait panel, and its end, which makes the window usable again, sets
-    // its controls from the step's state and then writes the pane to the log file (and raises
-    // when it cannot).
-    virtual void IniciarProcessamento() = 0;
-    virtual void FinalizarProcessamento(bool AErro) = 0;
-    // Replaces the pane by the summary ALinhas (each one to the log file too, which may raise),
-    // scrolls to its end and disables "<< Anterior": from a done backup the operator only goes on.
-    virtual void ExibirResumo(const std::vector<std::string>& ALinhas) = 0;
-    // Shows AMensagem with "Ok" and ends the operator's action silently: the window's version
-    // does not return (TDialog::Abort), so the step calls it last.
-    virtual void Abortar(const std::string& AMensagem) = 0;
-
-protected:
-    ~TPaginaBackup() = default;
-};
 
 // Ready (the page entered), running, failed (may start again), done (cannot start again).
 enum class TSituacaoBackup { Pronta, Executando, Falhou, Concluida };
@@ -74,7 +51,7 @@ public:
     //   with the error flag, reports "Erro ao realizar backup: " + message, and aborts with
     //   "Erro ao realizar backup:\r\n" + message.
     // - Success: the end of the busy state and the summary.
-    void Efetuar(const TListaConexoes& AConexoes, TPaginaBackup& APagina, TListaBackups& ABackups, TDateTime& AHoraInicio);
+    void Efetuar(const TListaConexoes& AConexoes, TPaginaEtapa& APagina, TListaBackups& ABackups, TDateTime& AHoraInicio);
 
     // Every database may be backed up here and now: TMigratorService::ValidarBackup, its message
     // followed by "\r\nBanco de dados: NAME (PATH)", and a path that gbak keeps whole. Raises
@@ -82,8 +59,8 @@ public:
     void Validar(const TListaConexoes& AConexoes);
 
 private:
-    void Executar(const TListaConexoes& AConexoes, TPaginaBackup& APagina, TListaBackups& ABackups, TDateTime& AHoraInicio);
-    void Falhar(TPaginaBackup& APagina, const std::string& AMensagem);
+    void Executar(const TListaConexoes& AConexoes, TPaginaEtapa& APagina, TListaBackups& ABackups, TDateTime& AHoraInicio);
+    void Falhar(TPaginaEtapa& APagina, const std::string& AMensagem);
 
     TMigratorService& FServico;
     TIniFile& FArquivoIni;

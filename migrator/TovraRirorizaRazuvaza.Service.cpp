@@ -1,5 +1,6 @@
 #include "migrator/TovraRirorizaRazuvaza.Service.h"
 
+#include "migrator/Tovra.Gbak.Service.h"
 #include "platform/net/Net.LocalServer.h"
 #include "platform/rtl/Rtl.DateTime.h"
 #include "platform/rtl/Rtl.IOUtils.h"
@@ -28,15 +29,18 @@ void TMigratorService::ValidarBackup(const TConexao& AConexao) {
                         "Finalize o Tovra em todos os terminais (Tovra.exe ou ibexpert.exe).");
 }
 
-void TMigratorService::RenameExistingFile(const std::string& AFileName) {
-    if (!win::FileExists(AFileName)) return;
+std::string TMigratorService::RenameExistingFile(const std::string& AFileName) {
+    if (!win::FileExists(AFileName)) return "";
     const std::string LNovoNome = InserirAntesDaExtensao(AFileName, FormatDateTime("yyyymmdd_hhnnss", Now()));
     try {
         win::MoveFile(AFileName, LNovoNome);
     } catch (const std::exception& E) {
         RegistrarErro("Erro ao renomar arquivo: ", E);
     }
+    return LNovoNome;
 }
+
+int TMigratorService::GetVersaoFirebird() { return TGBakService::VersaoDaInstancia(TGBakService::InstanciaPadrao()); }
 
 void TMigratorService::CriarCopiaBancoDados(const std::string& ANome) {
     try {

@@ -62,8 +62,11 @@ public:
     // Returns when the database of AConexao may be backed up here and now; raises Exception
     // (not a .FDB path, a remote host, a file held open by another process) otherwise.
     void ValidarBackup(const TConexao& AConexao);
-    // Renames an existing file to NAME.yyyymmdd_hhnnss.EXT; raises TDBServiceException on failure.
-    void RenameExistingFile(const std::string& AFileName);
+    // Renames an existing file to NAME.yyyymmdd_hhnnss.EXT and returns that name (empty when no
+    // file exists, nothing then renamed); raises TDBServiceException on failure.
+    std::string RenameExistingFile(const std::string& AFileName);
+    // The installed default server's major version: 5, 3, or 0 when none or another is registered.
+    static int GetVersaoFirebird();
     // Copies ANome to NAME.COPIA.EXT, logging both lines; raises Exception on failure.
     void CriarCopiaBancoDados(const std::string& ANome);
 

@@ -669,14 +669,11 @@ void TFormRirorizaRazuvaza::OnCheckBoxClick(QObject* ASender) {
 }
 
 // ---- The steps' places ---------------------------------------------------------------------------
-// Entering the removal, installation and restore pages starts their step. Their work comes with
-// the steps.
+// Entering the removal and installation pages starts their step. Their work comes with the steps.
 
 void TFormRirorizaRazuvaza::DesinstalarFirebird() {}
 
 void TFormRirorizaRazuvaza::InstalarFirebird() {}
-
-void TFormRirorizaRazuvaza::EfetuarRestore() {}
 
 // ---- Databases and connections ---------------------------------------------------------------------
 
@@ -705,35 +702,55 @@ void TFormRirorizaRazuvaza::AtualizarCaminhosBancos() {
     }
 }
 
-// ---- Backup step -------------------------------------------------------------------------------------
+// ---- Backup and restore steps ---------------------------------------------------------------------
 
-class TFormRirorizaRazuvaza::TPaginaBackupJanela final : public TPaginaBackup {
+class TFormRirorizaRazuvaza::TPaginaJanela final : public TPaginaEtapa {
 public:
-    explicit TPaginaBackupJanela(TFormRirorizaRazuvaza& AForm) : F(AForm) {}
+    using TResumo = void (TFormRirorizaRazuvaza::*)(const std::vector<std::string>&);
+    TPaginaJanela(TFormRirorizaRazuvaza& AForm, QWidget* APainelAguarde, TResumo AResumo)
+        : F(AForm), FPainelAguarde(APainelAguarde), FResumo(AResumo) {}
 
     void RegistrarLinha(const std::string& ALinha) override { F.RegistrarLinha(ALinha); }
     void AdicionarLog(const std::string& ATexto, bool AErro) override { F.AdicionarLog(ATexto, AErro); }
-    void IniciarProcessamento() override { F.IniciarProcessamento(F.pnlAguardeBackup); }
-    void FinalizarProcessamento(bool AErro) override { F.FinalizarProcessamento(F.pnlAguardeBackup, AErro); }
-    void ExibirResumo(const std::vector<std::string>& ALinhas) override { F.ExibirResumoBackup(ALinhas); }
+    void IniciarProcessamento() override { F.IniciarProcessamento(FPainelAguarde); }
+    void FinalizarProcessamento(bool AErro) override { F.FinalizarProcessamento(FPainelAguarde, AErro); }
+    void ExibirResumo(const std::vector<std::string>& ALinhas) override { (F.*FResumo)(ALinhas); }
     void Abortar(const std::string& AMensagem) override { TDialog::Abort(AMensagem, true); }
 
 private:
     TFormRirorizaRazuvaza& F;
+    QWidget* FPainelAguarde;
+    TResumo FResumo;
 };
 
 void TFormRirorizaRazuvaza::EfetuarBackup() {
-    TPaginaBackupJanela pagina(*this);
+    TPaginaJanela pagina(*this, pnlAguardeBackup, &TFormRirorizaRazuvaza::ExibirResumoBackup);
     FEtapaBackup.Efetuar(FConexoes != nullptr ? *FConexoes : TListaConexoes{}, pagina, FBackupList, FHoraInicioBackup);
 }
 
 void TFormRirorizaRazuvaza::ExibirResumoBackup(const std::vector<std::string>& ALinhas) {
-    memLogBackup->Lines().Clear();
-    for (const std::string& linha : ALinhas) RegistrarLinha(linha);
-    RolarLogParaFim();
+    ExibirResumo(ALinhas);
     vcl::ProcessMessages();
     FBotoes.Anterior = false;
     AtualizarControles();
+}
+
+void TFormRirorizaRazuvaza::EfetuarRestore() {
+    TPaginaJanela pagina(*this, pnlAguardeRestore, &TFormRirorizaRazuvaza::ExibirResumoRestore);
+    FEtapaRestore.Efetuar(FConexoes != nullptr ? *FConexoes : TListaConexoes{}, EtapaHabilitada(TEtapaEnum::Backup),
+                          pagina, FBackupList, FHoraInicioRestore);
+}
+
+// The compatibility trigger follows the summary (its step comes later).
+void TFormRirorizaRazuvaza::ExibirResumoRestore(const std::vector<std::string>& ALinhas) {
+    ExibirResumo(ALinhas);
+    vcl::ProcessMessages();
+}
+
+void TFormRirorizaRazuvaza::ExibirResumo(const std::vector<std::string>& ALinhas) {
+    if (vcl::TRichEdit* memo = GetLogEtapaAtual(); memo != nullptr) memo->Lines().Clear();
+    for (const std::string& linha : ALinhas) RegistrarLinha(linha);
+    RolarLogParaFim();
 }
 
 // ---- Busy state and run log ----------------------------------------------------------------------

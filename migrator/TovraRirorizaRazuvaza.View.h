@@ -24,6 +24,7 @@
 #include "migrator/TovraRirorizaRazuvaza.Conexoes.h"
 #include "migrator/TovraRirorizaRazuvaza.Etapa.h"
 #include "migrator/TovraRirorizaRazuvaza.EtapaBackup.h"
+#include "migrator/TovraRirorizaRazuvaza.EtapaRestore.h"
 #include "migrator/TovraRirorizaRazuvaza.Navegacao.h"
 #include "migrator/TovraRirorizaRazuvaza.Service.h"
 #include "platform/firebird/Fb.Client.h"
@@ -138,20 +139,23 @@ private:
     void OnCheckBoxClick(QObject* ASender);
     void chkPDVClick();
 
-    // What entering a page starts: their work comes with the steps.
+    // What entering a page starts: the removal's and installation's work comes with their steps.
     void DesinstalarFirebird();
     void InstalarFirebird();
-    void EfetuarRestore();
 
     // Databases and connections.
     TListaConexoes CarregarConexoes();
     void RecarregarConexoes();
     void AtualizarCaminhosBancos();
 
-    // Backup step: TEtapaBackup drives the backup page through TPaginaBackupJanela.
-    class TPaginaBackupJanela;
+    // The backup and restore steps drive their pages through TPaginaJanela.
+    class TPaginaJanela;
     void EfetuarBackup();
     void ExibirResumoBackup(const std::vector<std::string>& ALinhas);
+    void EfetuarRestore();
+    void ExibirResumoRestore(const std::vector<std::string>& ALinhas);
+    // Replaces the current pane by ALinhas (each to the log file too) and scrolls to its end.
+    void ExibirResumo(const std::vector<std::string>& ALinhas);
 
     // Busy state and run log.
     void IniciarProcessamento(QWidget* APainelAguarde);
@@ -179,10 +183,12 @@ private:
     // next database load tries again and reports the fault (docs/window.md).
     fb::ConnectionDefs FDefinicoes;
     fb::Connection FConexaoBanco{FDefinicoes};
+    TEtapaRestore FEtapaRestore{*FMigratorService, *FArquivoIni, FConexaoBanco};
     std::unique_ptr<TListaConexoes> FConexoes;  // none until the databases are first loaded
     TListaBackups FBackupList;
     bool FHasError = false;
     TDateTime FHoraInicioBackup = 0;
+    TDateTime FHoraInicioRestore = 0;
 
     bool FHabilitado = true;
     TEstadoBotoes FBotoes;

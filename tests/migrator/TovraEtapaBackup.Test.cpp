@@ -44,7 +44,7 @@ std::string Ler(const fs::path& AArquivo) {
 // The backup page in memory. Eventos holds, in order, the lines the step registers and its other
 // calls in brackets; gbak's output goes to Saida. The log file "breaks" at the first entry that
 // starts with QuebrarLogEm and fails every write from then on, after the line reached the pane.
-class PaginaMemoria final : public TPaginaBackup {
+class PaginaMemoria final : public TPaginaEtapa {
 public:
     void RegistrarLinha(const std::string& ALinha) override {
         Eventos.push_back(ALinha);

@@ -259,7 +259,7 @@ TEST_F(MigratorService, RenameExistingFileStampsTheFileNameBeforeItsExtension) {
         fs::remove_all(Host(c.pasta));
         Escrever(c.pasta + "/" + c.arquivo, "conteudo");
         const std::string antes = Stamp();
-        servico.RenameExistingFile(c.windows);
+        const std::string novoNome = servico.RenameExistingFile(c.windows);
         const std::string depois = Stamp();
         const std::vector<std::string> nomes = Nomes(c.pasta);
         ASSERT_EQ(nomes.size(), 1u) << c.windows;
@@ -272,6 +272,7 @@ TEST_F(MigratorService, RenameExistingFileStampsTheFileNameBeforeItsExtension) {
         EXPECT_TRUE(std::regex_match(stamp, std::regex(R"(\d{8}_\d{6})"))) << nome;
         EXPECT_TRUE(antes <= stamp && stamp <= depois) << stamp;
         EXPECT_EQ(win::ReadAllBytes("C:\\" + c.pasta + "\\" + nome), "conteudo");
+        EXPECT_EQ(novoNome, "C:\\" + c.pasta + "\\" + nome);
     }
     EXPECT_EQ(log.Count(), 0);
 }
@@ -282,7 +283,7 @@ TEST_F(MigratorService, RenameExistingFileLeavesAPathWithoutAFileAlone) {
     fs::create_directories(Host("Dados/Pasta.FDB"));
     for (const char* caminho : {"C:\\Dados\\NADA.FDB", "C:\\Dados\\Pasta.FDB", "\\\\servidor\\dados\\TOVRA.FDB",
                                 "//servidor/dados/TOVRA.FDB", "D:\\Dados\\TOVRA.FDB", "1:\\Dados\\TOVRA.FDB"}) {
-        EXPECT_EQ(FalhaDe([&] { servico.RenameExistingFile(caminho); }).classe, Classe::Nenhuma) << caminho;
+        EXPECT_EQ(FalhaDe([&] { EXPECT_EQ(servico.RenameExistingFile(caminho), ""); }).classe, Classe::Nenhuma) << caminho;
     }
     EXPECT_EQ(Nomes("Dados"), std::vector<std::string>{"Pasta.FDB"});
     EXPECT_EQ(log.Count(), 0);

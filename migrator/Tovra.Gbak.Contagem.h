@@ -1,0 +1,52 @@
+#pragma once
+// The row count of every table of a backup, as gbak reports it while it writes the backup with
+// -v ("writing data for table NAME", then "N records written"), kept in a small text file beside
+// the backup so that a restore, in this run or a later one, can check that every row arrived.
+//
+// The file is the backup's name with ".registros" appended, in UTF-8, one table per line: the
+// count, a tab, the table's name as gbak gives it. Lines starting with ";" are comments.
+//
+//   ; Registros por tabela de TOVRA_20261212_101010.fbk, contados pelo gbak no backup
+//   1520	CLIENTE
+//   0	Mixed Case
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct TRegistrosTabela {
+    std::string Tabela;
+    std::int64_t Registros = 0;
+
+    bool operator==(const TRegistrosTabela&) const = default;
+};
+
+using TContagemRegistros = std::vector<TRegistrosTabela>;
+
+// Reads gbak's verbose backup output as it comes, in pieces cut anywhere.
+class TLeitorContagem {
+public:
+    void Acrescentar(std::string_view ATexto);
+    // The tables in the order gbak wrote them, each with the last count gbak reported for it
+    // (gbak may report a large table's progress before its total). A last line without a line
+    // break counts too.
+    TContagemRegistros Contagem() const;
+
+private:
+    static void Ler(std::string_view ALinha, TContagemRegistros& AContagem);
+
+    std::string FLinha;  // the line being received
+    TContagemRegistros FContagem;
+};
+
+// "FILE.registros" for the backup file AArquivoFBK.
+std::string ArquivoContagem(const std::string& AArquivoFBK);
+
+// Writes the counts of backup AArquivoFBK into its counts file. Raises EOSError when it cannot.
+void SalvarContagem(const std::string& AArquivoFBK, const TContagemRegistros& AContagem);
+
+// The counts of backup AArquivoFBK; none when it has no counts file (a backup made without them).
+// Raises Exception naming the file and the line when the file is not a counts file.
+std::optional<TContagemRegistros> CarregarContagem(const std::string& AArquivoFBK);
