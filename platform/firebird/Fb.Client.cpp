@@ -179,9 +179,9 @@ std::string LocalPortPart(const std::string& port) {
     int machinePort = kFirebirdPort;
     if (!port.empty()) {
         const auto [end, error] = std::from_chars(port.data(), port.data() + port.size(), machinePort);
-        if (error != std::errc() || end != port.data() + port.size()) return "/" + port;
+        if (error != std::errc() || end != port.data() + port.size()) return std::string("/").append(port);
     }
-    return "/" + std::to_string(win::HostPort(machinePort));
+    return std::string("/").append(std::to_string(win::HostPort(machinePort)));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "platform/win/Win.Paths.h"
 #include "support/Firebird.h"
 #include "support/FormatoBrasil.h"
+#include "support/PaginaMemoria.h"
 #include "support/TextosEsperados.h"
 
 #include <gtest/gtest.h>
@@ -28,8 +29,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace testing_support;
 
-const std::string ErroLog = "Cannot open file \"C:\\RirorizaRazuvaza.log\". Access is denied";
-
 std::size_t Ocorrencias(const std::string& ATexto, const std::string& AParte) {
     std::size_t vezes = 0;
     for (std::size_t pos = ATexto.find(AParte); pos != std::string::npos; pos = ATexto.find(AParte, pos + 1)) ++vezes;
@@ -40,42 +39,6 @@ std::string Ler(const fs::path& AArquivo) {
     std::ifstream entrada(AArquivo, std::ios::binary);
     return {std::istreambuf_iterator<char>(entrada), std::istreambuf_iterator<char>()};
 }
-
-// The backup page in memory. Eventos holds, in order, the lines the step registers and its other
-// calls in brackets; gbak's output goes to Saida. The log file "breaks" at the first entry that
-// starts with QuebrarLogEm and fails every write from then on, after the line reached the pane.
-class PaginaMemoria final : public TPaginaEtapa {
-public:
-    void RegistrarLinha(const std::string& ALinha) override {
-        Eventos.push_back(ALinha);
-        Gravar(ALinha);
-    }
-    void AdicionarLog(const std::string& ATexto, bool AErro) override {
-        Saida += ATexto;
-        if (AErro) Gravar(ATexto);
-    }
-    void IniciarProcessamento() override { Eventos.push_back("[Iniciar]"); }
-    void FinalizarProcessamento(bool AErro) override {
-        Eventos.push_back(AErro ? "[Finalizar com erro]" : "[Finalizar]");
-        Gravar("[painel]");
-    }
-    void ExibirResumo(const std::vector<std::string>& ALinhas) override {
-        Eventos.push_back("[Resumo]");
-        for (const std::string& linha : ALinhas) RegistrarLinha(linha);
-    }
-    void Abortar(const std::string& AMensagem) override { Eventos.push_back("[Abortar] " + AMensagem); }
-
-    std::vector<std::string> Eventos;
-    std::string Saida;
-    std::string QuebrarLogEm;  // empty: the log never breaks
-
-private:
-    void Gravar(const std::string& AEntrada) {
-        FQuebrado = FQuebrado || (!QuebrarLogEm.empty() && AEntrada.starts_with(QuebrarLogEm));
-        if (FQuebrado) throw EOSError(ErroLog, 5);
-    }
-    bool FQuebrado = false;
-};
 
 // C:\Dados\ with the databases TOVRA.FDB and TovraAuxiliar.FDB, and a settings file that holds
 // the record of an earlier run.

@@ -10,6 +10,7 @@
 #include "platform/rtl/Rtl.DateTime.h"
 #include "platform/win/Win.Files.h"
 #include "platform/win/Win.Messages.h"
+#include "platform/win/Win.Registry.h"
 #include "support/Firebird.h"
 #include "support/MigratorServiceAccess.h"
 #include "support/TextosEsperados.h"
@@ -85,6 +86,30 @@ protected:
 TEST(TDBServiceExceptionTest, FormatsItsMessageFromArguments) {
     EXPECT_EQ(TDBServiceException("Falha: %s (%d)").Message(), "Falha: %s (%d)");
     EXPECT_EQ(TDBServiceException("Falha: %s (%d)", std::string("C:\\x.fdb"), 32).Message(), "Falha: C:\\x.fdb (32)");
+}
+
+// The version comes from the default instance's folder name: 32-bit view first, then 64-bit.
+TEST_F(MigratorService, GetVersaoFirebirdReadsTheDefaultInstancesFolderName) {
+    const std::string chave = "SOFTWARE\\Firebird Project\\Firebird Server\\Instances";
+    struct Caso {
+        const char* pasta32;
+        const char* pasta64;
+        int versao;
+    };
+    const Caso casos[] = {
+        {"", "", 0},
+        {"", "C:\\Program Files\\Firebird\\Firebird_5_0\\", 5},
+        {"", "C:\\Program Files\\Firebird\\Firebird_3_0\\", 3},
+        {"C:\\Program Files (x86)\\Firebird\\firebird_3_0\\", "C:\\Program Files\\Firebird\\Firebird_5_0\\", 3},
+        {"", "C:\\Program Files\\Firebird\\Firebird_4_0\\", 0},
+        {"", "C:\\Firebird\\", 0},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.pasta32) + " | " + c.pasta64);
+        win::RegSetString(chave, "DefaultInstance", c.pasta32, win::KEY_WOW64_32KEY);
+        win::RegSetString(chave, "DefaultInstance", c.pasta64, win::KEY_WOW64_64KEY);
+        EXPECT_EQ(TMigratorService::GetVersaoFirebird(), c.versao);
+    }
 }
 
 TEST_F(MigratorService, StartsWithNoDownloadProgress) {

@@ -1,0 +1,51 @@
+#pragma once
+// A step's page without a window, for the tests of the backup and restore steps.
+
+#include "migrator/TovraRirorizaRazuvaza.PaginaEtapa.h"
+#include "platform/rtl/Rtl.Exceptions.h"
+
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+// What the broken log file raises.
+inline const std::string ErroLog = "Cannot open file \"C:\\RirorizaRazuvaza.log\". Access is denied";
+
+// A step's page in memory. Eventos holds, in order, the lines the step registers and its other
+// calls in brackets; gbak's output goes to Saida. The log file "breaks" at the first entry that
+// starts with QuebrarLogEm and fails every write from then on, after the line reached the pane.
+class PaginaMemoria final : public TPaginaEtapa {
+public:
+    void RegistrarLinha(const std::string& ALinha) override {
+        Eventos.push_back(ALinha);
+        Gravar(ALinha);
+    }
+    void AdicionarLog(const std::string& ATexto, bool AErro) override {
+        Saida += ATexto;
+        if (AErro) Gravar(ATexto);
+    }
+    void IniciarProcessamento() override { Eventos.push_back("[Iniciar]"); }
+    void FinalizarProcessamento(bool AErro) override {
+        Eventos.push_back(AErro ? "[Finalizar com erro]" : "[Finalizar]");
+        Gravar("[painel]");
+    }
+    void ExibirResumo(const std::vector<std::string>& ALinhas) override {
+        Eventos.push_back("[Resumo]");
+        for (const std::string& linha : ALinhas) RegistrarLinha(linha);
+    }
+    void Abortar(const std::string& AMensagem) override { Eventos.push_back("[Abortar] " + AMensagem); }
+
+    std::vector<std::string> Eventos;
+    std::string Saida;
+    std::string QuebrarLogEm;  // empty: the log never breaks
+
+private:
+    void Gravar(const std::string& AEntrada) {
+        FQuebrado = FQuebrado || (!QuebrarLogEm.empty() && AEntrada.starts_with(QuebrarLogEm));
+        if (FQuebrado) throw EOSError(ErroLog, 5);
+    }
+    bool FQuebrado = false;
+};
+
+}  // namespace testing_support
