@@ -1,7 +1,9 @@
-// The wizard window's databases and backup step on a real Firebird 3.0 server with real gbak,
-// driven offscreen: the connection tests, the path boxes, "Iniciar Backup", the settings file and
-// the log file. One private server and one machine prefix serve the suite; every test builds its
-// own databases and connection definitions ("C:\Tovra Sistemas\FDConnectionDefs.ini").
+// The wizard window's databases, backup and restore steps on a real Firebird 3.0 server with real
+// gbak, driven offscreen: the connection tests, the path boxes, "Iniciar Backup", the restore on
+// the new server (Firebird 4.0 as Firebird 5.0, the machine's port 3050), the settings file and
+// the log file. One private server of each version and one machine prefix serve the suite; every
+// test builds its own databases and connection definitions
+// ("C:\Tovra Sistemas\FDConnectionDefs.ini").
 //
 // Like TovraRirorizaRazuvazaView.Test.cpp, these tests write RirorizaRazuvaza.log and .ini
 // beside the test program and hold the CTest lock "RirorizaRazuvaza.files".
@@ -11,7 +13,10 @@
 #include "platform/firebird/Fb.ConnectionDefs.h"
 #include "platform/qt/Qt.RichEdit.h"
 #include "platform/rtl/Rtl.DateTime.h"
+#include "platform/win/Win.Files.h"
 #include "platform/win/Win.Paths.h"
+#include "platform/win/Win.Ports.h"
+#include "platform/win/Win.Registry.h"
 #include "support/Firebird.h"
 #include "support/FormRirorizaRazuvazaAccess.h"
 #include "support/ScopedEnv.h"
@@ -53,12 +58,17 @@ class JanelaComBancos : public guitest::WindowTest {
 public:
     static void SetUpTestSuite() {
         servidor = new FirebirdServer();
+        novo = new FirebirdServer(4);
         prefixo = new FirebirdPrefix(*servidor);
+        prefixo->InstallFirebird5(false);
+        win::SetHostPort(3050, novo->Port());
     }
     static void TearDownTestSuite() {
         delete prefixo;
+        delete novo;
         delete servidor;
         prefixo = nullptr;
+        novo = nullptr;
         servidor = nullptr;
     }
 
@@ -67,6 +77,13 @@ protected:
         WindowTest::SetUp();
         fs::remove_all(PastaSistemas());
         fs::create_directories(PastaSistemas() / "Lumbrel");
+        InstanciaPadrao("Firebird_3_0");
+    }
+
+    // DefaultInstance names C:\Program Files\Firebird\<APasta>\, as its installer leaves it.
+    static void InstanciaPadrao(const std::string& APasta) {
+        win::RegSetString("SOFTWARE\\Firebird Project\\Firebird Server\\Instances", "DefaultInstance",
+                          "C:\\Program Files\\Firebird\\" + APasta + "\\", win::KEY_WOW64_64KEY);
     }
 
     static fs::path PastaSistemas() { return prefixo->OnDriveC("Tovra Sistemas"); }
@@ -121,6 +138,7 @@ protected:
     }
 
     inline static FirebirdServer* servidor = nullptr;
+    inline static FirebirdServer* novo = nullptr;  // the new server, Firebird 4.0 as Firebird 5.0
     inline static FirebirdPrefix* prefixo = nullptr;
 };
 
@@ -488,6 +506,96 @@ TEST_F(JanelaComBancos, ALogFileThatBreaksDuringTheRunFailsTheStepAndTheRecordIs
 // ---- The demo machine ------------------------------------------------------------------------------------
 
 // tools/demo-machine on a free port, then "Próximo >>" and "Iniciar Backup": the README's run path.
+// ---- Restore ----------------------------------------------------------------------------------------
+
+// The removal and installation switched off; the backup made by this window with Firebird 3.0,
+// then Firebird 5.0 is the default instance and "Próximo >>" enters the restore.
+TEST_F(JanelaComBancos, BackUpThenRestoreOnTheNewServer) {
+    CriarSistema();
+    ASSERT_NO_FATAL_FAILURE(AbrirJanela());
+    Clicar("imgConfig");
+    Clicar("chkDesinstalarFB3");
+    Clicar("chkInstalarFB5");
+    Clicar("btnProximo");
+    Clicar("btnProximo");
+    ASSERT_EQ(Acesso().EtapaAtual(), TEtapaEnum::Backup);
+    Clicar("btnBackup");
+    ASSERT_FALSE(Acesso().HasError());
+    const std::string antigo = win::ReadAllBytes(Sistemas + "TOVRA.FDB");
+    InstanciaPadrao("Firebird_5_0");
+    Clicar("btnProximo");
+
+    ASSERT_EQ(Acesso().EtapaAtual(), TEtapaEnum::Restore);
+    EXPECT_TRUE(vcl::AnsweredBoxes().empty());
+    const std::vector<std::string> pane = Linhas("memLogRestore");
+    ASSERT_EQ(pane.size(), 5u);
+    EXPECT_EQ(pane[0], Separador);
+    EXPECT_TRUE(std::regex_match(pane[1], std::regex(R"(Tempo decorrido: 00:00:\d\d)"))) << pane[1];
+    EXPECT_EQ(pane[2], "Restore concluído: C:\\Tovra Sistemas\\TOVRA.FDB");
+    EXPECT_EQ(pane[3], "Restore concluído: C:\\Tovra Sistemas\\TovraAuxiliar.fdb");
+    EXPECT_EQ(pane[4], Separador);
+    EXPECT_FALSE(Acesso().HasError());
+    EXPECT_TRUE(form->Enabled());
+    EXPECT_FALSE(W("pnlAguardeRestore")->isVisible());
+    EXPECT_TRUE(Habilitado("btnProximo"));
+    EXPECT_TRUE(Habilitado("btnSair"));
+
+    // The databases: ODS 13 on the new server with their rows; the old file kept, its bytes unchanged.
+    fb::Connection conexao;
+    conexao.OpenDatabase("localhost", "3050", Sistemas + "TOVRA.FDB", "SYSDBA", kFirebirdPassword);
+    EXPECT_EQ(conexao.SelectColumn("select mon$ods_major from mon$database"), std::vector<std::string>{"13"});
+    EXPECT_EQ(conexao.SelectColumn("select NOME from CLIENTE order by ID"), (std::vector<std::string>{"Ana", "Rui"}));
+    std::vector<std::string> guardados;
+    for (const auto& entrada : fs::directory_iterator(PastaSistemas()))
+        if (std::regex_match(entrada.path().filename().string(), std::regex(R"(TOVRA\.\d{8}_\d{6}\.FDB)")))
+            guardados.push_back(win::ToWindowsPath(entrada.path()));
+    ASSERT_EQ(guardados.size(), 1u);
+    EXPECT_EQ(win::ReadAllBytes(guardados[0]), antigo);
+
+    const std::string log = Ler(ArquivoLog());
+    for (const std::string& linha : std::vector<std::string>{" - INFO: Restaurando: Tovra\r\n",
+                                     " - INFO: Para: C:\\Tovra Sistemas\\TOVRA.FDB\r\n",
+                                     " - INFO: Verificação: 1 tabelas e 2 registros iguais aos do backup.\r\n",
+                                     " - INFO: Restore concluído: C:\\Tovra Sistemas\\TovraAuxiliar.fdb\r\n"})
+        EXPECT_TRUE(Contem(log, linha)) << linha;
+    EXPECT_FALSE(Contem(log, " - ERRO: "));
+}
+
+// A restore that fails (a backup cut to half its size): the dialog, the pane, the buttons, and the
+// database's old file back at its path.
+TEST_F(JanelaComBancos, AFailedRestoreShowsWhyAndPutsTheDatabaseBack) {
+    CriarSistema();
+    ASSERT_NO_FATAL_FAILURE(AbrirJanela());
+    Clicar("imgConfig");
+    Clicar("chkDesinstalarFB3");
+    Clicar("chkInstalarFB5");
+    Clicar("btnProximo");
+    Clicar("btnProximo");
+    Clicar("btnBackup");
+    const std::string antigo = win::ReadAllBytes(Sistemas + "TOVRA.FDB");
+    const fs::path fbk = win::ToHostPath(Acesso().BackupList().at(0).ArquivoFBK);
+    fs::resize_file(fbk, fs::file_size(fbk) / 2);
+    InstanciaPadrao("Firebird_5_0");
+    vcl::SetNextAnswer(vcl::mrOk);
+    Clicar("btnProximo");
+
+    ASSERT_EQ(vcl::AnsweredBoxes().size(), 1u);
+    const std::string mensagem = vcl::AnsweredBoxes()[0].Mensagem;
+    EXPECT_TRUE(mensagem.starts_with("Erro ao realizar restore: \r\n\r\nOcorreu um erro. Restore NÃO REALIZADO.")) << mensagem;
+    const std::vector<std::string> pane = Linhas("memLogRestore");
+    const auto linha = [&pane](const std::string& AInicio) {
+        return std::find_if(pane.begin(), pane.end(), [&](const std::string& L) { return L.starts_with(AInicio); });
+    };
+    const auto apagado = linha("Arquivo incompleto do restore apagado: C:\\Tovra Sistemas\\TOVRA.FDB");
+    const auto devolvido = linha("Arquivo original devolvido para C:\\Tovra Sistemas\\TOVRA.FDB (estava em ");
+    const auto erro = linha("Erro ao realizar restore: Ocorreu um erro. Restore NÃO REALIZADO.");
+    EXPECT_TRUE(apagado < devolvido && devolvido < erro && erro != pane.end());
+    EXPECT_TRUE(Acesso().HasError());
+    EXPECT_FALSE(Habilitado("btnProximo"));
+    EXPECT_TRUE(Habilitado("btnSair"));
+    EXPECT_EQ(win::ReadAllBytes(Sistemas + "TOVRA.FDB"), antigo);
+}
+
 class DemoMachine : public JanelaComBancos {
 public:
     static void SetUpTestSuite() {}
