@@ -3,8 +3,11 @@
 #include "platform/rtl/Rtl.Exceptions.h"
 #include "platform/win/Win.Module.h"
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdio>
+#include <set>
 
 namespace {
 
@@ -108,4 +111,171 @@ std::string TVersaoAplicativo::ValorPadrao(std::size_t AIndice) const {
 std::string TVersaoAplicativo::Execute() {
     const TVersaoAplicativo versao;
     return versao.VersaoEmTexto();
+}
+
+TCollectionItem& TCollection::Items(int AIndex) const {
+    if (AIndex < 0 || AIndex >= Count()) throw EListError(AIndex);
+    return *FItems[static_cast<std::size_t>(AIndex)];
+}
+
+TCollectionItem& TCollection::Add() {
+    FItems.push_back(CreateItem());
+    return *FItems.back();
+}
+
+namespace {
+
+// The collection classes, so that collections of every item class descend from TCollection.
+[[maybe_unused]] const TRttiClass& kCollectionItem = RegisterClass<TCollectionItem>("TCollectionItem");
+[[maybe_unused]] const TRttiClass& kCollection = RegisterClass<TCollection>("TCollection");
+
+// The collection rule: two collections copy their items, then their properties.
+void RegraColecao(TObjectsAssigner&, const TRttiClass& ASourceClass, const TRttiClass& ADestClass,
+                  TObjectsAssigner::TInstructionList& AInstructionsList, bool&, bool&) {
+    const TRttiClass& colecao = TRttiClass::Of<TCollection>();
+    if (ASourceClass.InheritsFrom(colecao) && ADestClass.InheritsFrom(colecao))
+        AInstructionsList.push_back(std::make_unique<TObjectsAssigner::TRttiPropertyAssignCollection>());
+}
+
+}  // namespace
+
+struct TObjectsAssigner::TRegistries {
+    std::map<TClassPair, TObjectAssignProcedure> assignProcs;
+    std::map<const TRttiClass*, TObjectDisambiguateProcedure> disambiguateProcs;
+    std::set<std::string, TSemCaixa> ignoredNames{"Capacity", "Count", "Index", "Owner", "Collection", "DisplayName"};
+    std::vector<TGetInstructionsProc> providers{RegraColecao};
+};
+
+TObjectsAssigner::TRegistries& TObjectsAssigner::Registries() {
+    static TRegistries registries;
+    return registries;
+}
+
+bool TObjectsAssigner::TSemCaixa::operator()(const std::string& ALeft, const std::string& ARight) const {
+    return std::lexicographical_compare(ALeft.begin(), ALeft.end(), ARight.begin(), ARight.end(), [](char a, char b) {
+        return std::toupper(static_cast<unsigned char>(a)) < std::toupper(static_cast<unsigned char>(b));
+    });
+}
+
+void TObjectsAssigner::AddAssign(const TRttiClass& SourceClass, const TRttiClass& DestClass,
+                                 TObjectAssignProcedure AssignProc) {
+    Registries().assignProcs[{&SourceClass, &DestClass}] = AssignProc;
+}
+
+void TObjectsAssigner::AddDisambiguateProc(const TRttiClass& ObjClass, TObjectDisambiguateProcedure AProc) {
+    Registries().disambiguateProcs[&ObjClass] = AProc;
+}
+
+void TObjectsAssigner::AddGetInstructionsProc(TGetInstructionsProc AProc) { Registries().providers.push_back(AProc); }
+
+void TObjectsAssigner::AddIgnoreProperty(const std::string& AName) { Registries().ignoredNames.insert(AName); }
+
+bool TObjectsAssigner::HasIgnoreProperty(const std::string& PropName) const {
+    return Registries().ignoredNames.contains(PropName);
+}
+
+void TObjectsAssigner::Assign(const TObject& Source, TObject& Dest) {
+    if (&Source == &Dest) return;
+    Run(GetInstructions(TRttiClass::ClassOf(Source), TRttiClass::ClassOf(Dest)), Source, Dest);
+}
+
+void TObjectsAssigner::AddInstruction(const TRttiClass& SourceClass, const TRttiClass& DestClass,
+                                      std::unique_ptr<TAssignInstruction> AInstruction) {
+    GetInstructions(SourceClass, DestClass).push_back(std::move(AInstruction));
+}
+
+void TObjectsAssigner::Run(const TInstructionList& AInstructions, const TObject& Source, TObject& Dest) {
+    bool cancel = false;
+    // By index: an instruction may append to the list it runs from.
+    for (std::size_t i = 0; i < AInstructions.size() && !cancel; ++i)
+        AInstructions[i]->Execute(*this, Source, Dest, cancel);
+}
+
+TObjectsAssigner::TInstructionList& TObjectsAssigner::GetInstructions(const TRttiClass& ASourceClass,
+                                                                       const TRttiClass& ADestClass) {
+    const TClassPair par{&ASourceClass, &ADestClass};
+    if (const auto found = FInstructions.find(par); found != FInstructions.end()) return *found->second;
+    // Kept before it is filled: a property that leads back to this pair finds it and stops there.
+    TInstructionList& lista = *FInstructions.emplace(par, std::make_unique<TInstructionList>()).first->second;
+
+    const TRegistries& registros = Registries();
+    if (const auto proc = registros.assignProcs.find(par); proc != registros.assignProcs.end())
+        lista.push_back(std::make_unique<TRttiPropertyAssignByProc>(proc->second));
+
+    bool semPropriedades = false;
+    bool handled = false;
+    const std::vector<TGetInstructionsProc> provedores = registros.providers;
+    for (auto provedor = provedores.rbegin(); provedor != provedores.rend() && !handled; ++provedor) {
+        bool cancel = false;
+        (*provedor)(*this, ASourceClass, ADestClass, lista, cancel, handled);
+        semPropriedades = semPropriedades || cancel;
+    }
+    if (semPropriedades) return lista;
+
+    const TPropertyList& origem = GetProperties(ASourceClass);
+    const TPropertyList& destino = GetProperties(ADestClass);
+    for (const auto& [nome, propriedadeOrigem] : origem) {
+        const auto encontrada = destino.find(nome);
+        if (encontrada == destino.end()) continue;
+        const TRttiProperty& fonte = *propriedadeOrigem;
+        const TRttiProperty& alvo = *encontrada->second;
+        if (fonte.PropertyType().TypeKind != TTypeKind::tkClass) {
+            if (fonte.PropertyType() == alvo.PropertyType() && fonte.IsReadable() && alvo.IsWritable())
+                lista.push_back(std::make_unique<TRttiPropertyAssignInstruction>(fonte, alvo));
+        } else if (alvo.PropertyType().TypeKind == TTypeKind::tkClass) {
+            const TInstructionList& sub =
+                GetInstructions(fonte.PropertyType().ClassType(), alvo.PropertyType().ClassType());
+            lista.push_back(std::make_unique<TRttiPropertyAssignObject>(fonte, alvo, sub));
+        }
+    }
+    return lista;
+}
+
+const TObjectsAssigner::TPropertyList& TObjectsAssigner::GetProperties(const TRttiClass& AClass) {
+    if (const auto found = FProperties.find(&AClass); found != FProperties.end()) return *found->second;
+    TPropertyList& lista = *FProperties.emplace(&AClass, std::make_unique<TPropertyList>()).first->second;
+
+    const TRegistries& registros = Registries();
+    const auto desambiguar = registros.disambiguateProcs.find(&AClass);
+    for (const TRttiProperty* propriedade : AClass.GetProperties()) {
+        const TTypeKind tipo = propriedade->PropertyType().TypeKind;
+        if (tipo == TTypeKind::tkMethod || tipo == TTypeKind::tkProcedure) continue;
+        if (HasIgnoreProperty(propriedade->Name())) continue;
+        const auto [listada, nova] = lista.try_emplace(propriedade->Name(), propriedade);
+        // A name declared again along the chain: the first declaration stays unless the class's
+        // own procedure picks another one or none.
+        if (nova || desambiguar == registros.disambiguateProcs.end() || listada->second == propriedade) continue;
+        const TRttiProperty* escolhida = listada->second;
+        desambiguar->second(*this, AClass, listada->second, propriedade, escolhida);
+        if (escolhida == nullptr) lista.erase(listada);
+        else listada->second = escolhida;
+    }
+    return lista;
+}
+
+void TObjectsAssigner::TRttiPropertyAssignByProc::Execute(TObjectsAssigner& ObjAssigner, const TObject& Source,
+                                                          TObject& Dest, bool& Cancel) const {
+    FProcedure(ObjAssigner, Source, Dest, Cancel);
+}
+
+void TObjectsAssigner::TRttiPropertyAssignInstruction::Execute(TObjectsAssigner&, const TObject& Source, TObject& Dest,
+                                                               bool&) const {
+    FDestRttiProperty->SetValue(Dest, FSourceRttiProperty->GetValue(Source));
+}
+
+void TObjectsAssigner::TRttiPropertyAssignObject::Execute(TObjectsAssigner& ObjAssigner, const TObject& Source,
+                                                          TObject& Dest, bool&) const {
+    const TObject* origem = std::any_cast<TObject*>(FSourceRttiProperty->GetValue(Source));
+    TObject* destino = std::any_cast<TObject*>(FDestRttiProperty->GetValue(Dest));
+    if (origem != nullptr && destino != nullptr && origem != destino)
+        ObjAssigner.Run(*FSubInstructions, *origem, *destino);
+}
+
+void TObjectsAssigner::TRttiPropertyAssignCollection::Execute(TObjectsAssigner&, const TObject& Source, TObject& Dest,
+                                                              bool&) const {
+    const auto* origem = dynamic_cast<const TCollection*>(&Source);
+    auto* destino = dynamic_cast<TCollection*>(&Dest);
+    if (origem == nullptr || destino == nullptr) throw EInvalidCast();
+    const int quantidade = origem->Count();
+    for (int i = 0; i < quantidade; ++i) destino->Add().Assign(origem->Items(i));
 }
