@@ -18,6 +18,7 @@
 #include "platform/qt/Qt.Application.h"
 #include "platform/qt/Qt.RichEdit.h"
 #include "platform/win/Win.Messages.h"
+#include "bench/BenchDados.h"
 #include "support/Firebird.h"
 
 #include <algorithm>
@@ -32,30 +33,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace testing_support;
-using Clock = std::chrono::steady_clock;
+using namespace bench;
 
-constexpr int kLinhasPorTabela = 10000;
 constexpr double kMeta = 1.03;
-
-// Adds tables of kLinhasPorTabela sales items, with little compressible text, until the database
-// file holds `megabytes`; returns the number of tables.
-int PreencherDados(const FirebirdServer& server, const fs::path& banco, int megabytes) {
-    server.CreateDatabase(banco);
-    int tabelas = 0;
-    while (fs::file_size(banco) < static_cast<std::uintmax_t>(megabytes) * 1024 * 1024) {
-        const std::string nome = "VENDA_ITEM" + std::to_string(++tabelas);
-        server.Isql(banco, "set term ^ ;\ncreate table " + nome +
-                               " (id integer not null primary key, produto varchar(80), cliente varchar(80), "
-                               "observacao varchar(120), quantidade numeric(15,3), preco numeric(15,2), data timestamp)^\n"
-                               "commit^\nexecute block as declare i integer = 0; begin while (i < " +
-                               std::to_string(kLinhasPorTabela) + ") do begin insert into " + nome +
-                               " values (:i, 'Produto ' || uuid_to_char(gen_uuid()), 'Cliente ' || mod(:i, 997), "
-                               "uuid_to_char(gen_uuid()) || uuid_to_char(gen_uuid()) || uuid_to_char(gen_uuid()), "
-                               ":i * 0.5, :i * 1.25, current_timestamp); i = i + 1; end end^\n"
-                               "set term ; ^");
-    }
-    return tabelas;
-}
 
 // `tabelas` small tables as a retail system has them: a key, a few columns, an index, a few rows.
 void PreencherEsquema(const FirebirdServer& server, const fs::path& banco, int tabelas) {
@@ -72,20 +52,6 @@ void PreencherEsquema(const FirebirdServer& server, const fs::path& banco, int t
     }
     server.CreateDatabase(banco, ddl);
     server.Isql(banco, dados + "set term ; ^");
-}
-
-double Segundos(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
-
-double Mediana(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const std::size_t meio = v.size() / 2;
-    return v.size() % 2 == 1 ? v[meio] : (v[meio - 1] + v[meio]) / 2;
-}
-
-std::string CargaDaMaquina() {
-    std::string carga;
-    std::getline(std::ifstream("/proc/loadavg"), carga);
-    return carga;
 }
 
 // Pairs of backups of one database; returns the median of the pairs' ratios.
