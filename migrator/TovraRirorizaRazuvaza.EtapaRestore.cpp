@@ -21,15 +21,16 @@ constexpr const char* kPortaServidor = "3050";
 // The restored database attached through the new server, and its rows against the backup's
 // counts (none: nothing to compare). Returns the line that reports it.
 std::string Verificar(const TBackupInfo& AInfo, const std::optional<TContagemRegistros>& AContagem) {
-    fb::Connection conexao;
+    const TBancoRestaurado banco{AInfo.Conexao->Host(), kPortaServidor, AInfo.Conexao->Caminho()};
     try {
-        conexao.OpenDatabase(AInfo.Conexao->Host(), kPortaServidor, AInfo.Conexao->Caminho(), UsuarioAdministrador,
-                             SenhaAdministrador);
+        fb::Connection conexao;
+        conexao.OpenDatabase(banco.Servidor, banco.Porta, banco.Caminho, UsuarioAdministrador, SenhaAdministrador);
     } catch (const std::exception& E) {
         throw Exception("O banco restaurado não pôde ser aberto no novo servidor: " + std::string(E.what()));
     }
-    if (!AContagem) return "Verificação: o backup não tem contagem de registros (feito antes desta versão); não há com o que comparar.";
-    const TResultadoVerificacao resultado = VerificarRegistros(conexao, *AContagem);
+    if (!AContagem)
+        return "Verificação: o backup não tem contagem de registros (feito antes desta versão); não há com o que comparar.";
+    const TResultadoVerificacao resultado = VerificarRegistros(banco, *AContagem, AnexosDaVerificacao());
     return Format("Verificação: %d tabelas e %d registros iguais aos do backup.", resultado.Tabelas, resultado.Registros);
 }
 

@@ -3,17 +3,31 @@
 // (Tovra.Gbak.Contagem.h), counted again in the restored database through the new server.
 
 #include "migrator/Tovra.Gbak.Contagem.h"
-#include "platform/firebird/Fb.Client.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+
+// Where the restored database is attached: server, port, database path, as for fb::Connection.
+struct TBancoRestaurado {
+    std::string Servidor;
+    std::string Porta;
+    std::string Caminho;
+};
 
 struct TResultadoVerificacao {
     std::size_t Tabelas = 0;
     std::int64_t Registros = 0;
 };
 
-// Counts, in the database open on AConexao, the rows of every table of AContagem. Raises
-// Exception for the first table that is missing or whose count differs, naming the table, the
-// backup's count and the one found; EFirebirdError when the server fails.
-TResultadoVerificacao VerificarRegistros(fb::Connection& AConexao, const TContagemRegistros& AContagem);
+// The attachments that count at once: one per processor, at most 4.
+unsigned AnexosDaVerificacao();
+
+// Counts the rows of every table of AContagem in ABanco, with SYSDBA, in up to AAnexos
+// attachments at once (worker threads; a table is counted by one of them), while the calling
+// thread processes pending window messages, so that the window stays painted however long the
+// counting takes. Raises Exception for the first table, in AContagem's order, that is missing or
+// whose count differs, naming the table, the backup's count and the one found; EFirebirdError
+// when the server fails.
+TResultadoVerificacao VerificarRegistros(const TBancoRestaurado& ABanco, const TContagemRegistros& AContagem,
+                                         unsigned AAnexos);
