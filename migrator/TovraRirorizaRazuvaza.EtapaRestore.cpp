@@ -30,7 +30,7 @@ std::string Verificar(const TBackupInfo& AInfo, const std::optional<TContagemReg
     }
     if (!AContagem)
         return "Verificação: o backup não tem contagem de registros (feito antes desta versão); não há com o que comparar.";
-    const TResultadoVerificacao resultado = VerificarRegistros(banco, *AContagem, AnexosDaVerificacao());
+    const TResultadoVerificacao resultado = VerificarRegistros(banco, *AContagem);
     return Format("Verificação: %d tabelas e %d registros iguais aos do backup.", resultado.Tabelas, resultado.Registros);
 }
 

@@ -20,14 +20,9 @@ struct TResultadoVerificacao {
     std::int64_t Registros = 0;
 };
 
-// The attachments that count at once: one per processor, at most 4.
-unsigned AnexosDaVerificacao();
-
-// Counts the rows of every table of AContagem in ABanco, with SYSDBA, in up to AAnexos
-// attachments at once (worker threads; a table is counted by one of them), while the calling
-// thread processes pending window messages, so that the window stays painted however long the
-// counting takes. Raises Exception for the first table, in AContagem's order, that is missing or
-// whose count differs, naming the table, the backup's count and the one found; EFirebirdError
-// when the server fails.
-TResultadoVerificacao VerificarRegistros(const TBancoRestaurado& ABanco, const TContagemRegistros& AContagem,
-                                         unsigned AAnexos);
+// Counts the rows of every table of AContagem in ABanco, with SYSDBA, in one attachment on a
+// worker thread while the calling thread processes pending window messages, so that the window
+// stays painted however long the counting takes. Raises Exception for the first table, in
+// AContagem's order, that is missing or whose count differs, naming the table, the backup's count
+// and the one found; EFirebirdError when the server fails.
+TResultadoVerificacao VerificarRegistros(const TBancoRestaurado& ABanco, const TContagemRegistros& AContagem);

@@ -1,8 +1,7 @@
 // Benchmark, not a test: TGBakService::Restore (Firebird 5.0's gbak.exe, here Firebird 4.0's gbak
 // through the bridge) against the same gbak command run directly, on a database of at least
 // 200 MB of data backed up once by the backup runner; and the restore's row check
-// (VerificarRegistros through the new server, with its attachments at once) against the restore
-// itself. The runner's callback
+// (VerificarRegistros through the new server) against the restore itself. The runner's callback
 // appends each piece to a log pane and scrolls it, as the window does.
 //
 // One warm-up pair (not counted), then pairs in strict alternation (gbak directly, then the runner
@@ -99,7 +98,7 @@ int main(int argc, char** argv) {
             });
             const double restore = Segundos(Clock::now() - t0);
             const auto t1 = Clock::now();
-            VerificarRegistros({"localhost", "3050", destino}, contagem, AnexosDaVerificacao());
+            VerificarRegistros({"localhost", "3050", destino}, contagem);
             verificacao = Segundos(Clock::now() - t1);
             return restore;
         };
