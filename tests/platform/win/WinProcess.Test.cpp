@@ -22,6 +22,7 @@
 #include <functional>
 #include <optional>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -338,6 +339,28 @@ TEST(Process, TerminateTiedChildrenEndsTheTiedOnesFromAnyThread) {
     EXPECT_EQ(tied.process.ExitCode(), 137u);
     EXPECT_EQ(untied.process.ExitCode(), win::STILL_ACTIVE);
     EXPECT_TRUE(untied.process.Terminate(0));
+}
+
+// A downloaded program has no execute permission; Windows runs it all the same.
+TEST(Process, AProgramFileWithoutExecutePermissionRuns) {
+    testing_support::ScratchPrefix prefix;
+    const fs::path program = prefix.DriveC() / "Install_Tovra" / "setup.exe";
+    const fs::path script = prefix.DriveC() / "Install_Tovra" / "setup.cmd.exe";
+    fs::create_directories(program.parent_path());
+    fs::copy_file(RR_TEST_CHILD, program);
+    std::ofstream(script) << "#!/bin/sh\nexit 7\n";
+    for (const auto& [file, commandLine, exitCode] :
+         {std::tuple{program, std::string("C:\\Install_Tovra\\setup.exe a"), 0u},
+          std::tuple{script, std::string("\"C:\\Install_Tovra\\setup.cmd.exe\""), 7u}}) {
+        SCOPED_TRACE(commandLine);
+        fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+        win::Process child = win::Process::Start(commandLine);
+        EXPECT_TRUE(child.Wait(win::INFINITE));
+        EXPECT_EQ(child.ExitCode(), exitCode);
+        EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::owner_write |
+                                                      fs::perms::owner_exec | fs::perms::group_read |
+                                                      fs::perms::group_exec);
+    }
 }
 
 // ---- Failures to start ---------------------------------------------------------------------------------
