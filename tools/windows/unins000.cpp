@@ -5,7 +5,8 @@
 //      stop's way, platform/win/Win.Services.h), then unregistered;
 //   2. the folder with everything in it (a file held by another program stays, Win.Files.h);
 //   3. the value DefaultInstance when it names the folder, in both registry views;
-//   4. the Uninstall entries, in both views, whose UninstallString runs this program.
+//   4. the Uninstall entries, in both views, whose UninstallString or QuietUninstallString runs
+//      this program.
 // A step that fails does not stop the others; the exit code is then 1 and the reasons go to
 // standard error. Without a silent switch the real uninstaller asks for confirmation first; no
 // one can answer here, so it removes nothing and ends with 1.
@@ -93,8 +94,13 @@ private:
     void RemoveUninstallEntries() {
         for (const win::REGSAM view : kViews)
             for (const std::string& entry : SubkeysOf(kUninstall, view))
-                if (SamePath(ProgramOf(ValueOf(kUninstall + "\\" + entry, "UninstallString", view)), FSelf))
+                if (RunsSelf(kUninstall + "\\" + entry, "UninstallString", view) ||
+                    RunsSelf(kUninstall + "\\" + entry, "QuietUninstallString", view))
                     win::RegDeleteKey(kUninstall + "\\" + entry, view);
+    }
+
+    bool RunsSelf(const std::string& key, const std::string& name, win::REGSAM view) const {
+        return SamePath(ProgramOf(ValueOf(key, name, view)), FSelf);
     }
 
     const std::string FSelf = win::GetModuleFileName();
