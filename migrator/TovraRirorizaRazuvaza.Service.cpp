@@ -131,7 +131,7 @@ bool TMigratorService::IniciarServicoFirebird(const AMigrationCallBack& ACallBac
         ACallBack("Serviço iniciado via NET START", false);
         return true;
     }
-    ACallBack("NET START falhou: " + Trim(LSaida), false);
+    ACallBack(std::string("NET START falhou: ").append(Trim(LSaida)), false);
     ACallBack("Tentando iniciar via API do Windows...", false);
     return false;
 }
@@ -149,7 +149,7 @@ void TMigratorService::DesinstalarFirebird(const AMigrationCallBack& ACallBack) 
         if (TProcessExecute::ExecuteAsAdminWithOutput("net", "stop " + kServicoFirebird, LSaida) == 0)
             ACallBack("Serviço " + kServicoFirebird + " parado com sucesso", false);
         else
-            ACallBack("Aviso: " + Trim(LSaida), true);
+            ACallBack(std::string("Aviso: ").append(Trim(LSaida)), true);
 
         ACallBack("Finalizando processos do Firebird...", false);
         for (const char* LProcesso : kProcessosServidor)
@@ -186,7 +186,7 @@ void TMigratorService::DesinstalarFirebird(const AMigrationCallBack& ACallBack) 
             if (LCodigo == 0)
                 ACallBack("Desinstalador executado com sucesso", false);
             else
-                ACallBack("Código de retorno do desinstalador: " + std::to_string(LCodigo), true);
+                ACallBack(std::string("Código de retorno do desinstalador: ").append(std::to_string(LCodigo)), true);
         }
 
         ACallBack("Removendo pastas residuais...", false);

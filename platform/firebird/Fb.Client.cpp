@@ -103,7 +103,9 @@ std::string LocalPortPart(const std::string& port) {
         const auto [end, error] = std::from_chars(port.data(), port.data() + port.size(), machinePort);
         if (error != std::errc() || end != port.data() + port.size()) return "/" + port;
     }
-    return "/" + std::to_string(win::HostPort(machinePort));
+    std::string part = "/";  // not a literal before a temporary: GCC 12's -Wrestrict false positive
+    part += std::to_string(win::HostPort(machinePort));
+    return part;
 }
 
 }  // namespace

@@ -77,8 +77,9 @@ void CreateService(const ServiceConfig& config) {
 
 std::optional<ServiceConfig> OpenService(const std::string& name) {
     TRegistry registry(KEY_READ);
-    if (name.empty() || name.find('\\') != std::string::npos || !registry.OpenKeyReadOnly("\\" + ServiceKey(name)))
-        return std::nullopt;
+    std::string fromRoot = "\\";  // not a literal before a temporary: GCC 12's -Wrestrict false positive
+    fromRoot += ServiceKey(name);
+    if (name.empty() || name.find('\\') != std::string::npos || !registry.OpenKeyReadOnly(fromRoot)) return std::nullopt;
     const std::string key = registry.CurrentPath();
     return ServiceConfig{key.substr(key.rfind('\\') + 1), registry.ReadString("DisplayName"),
                          registry.ReadString("ImagePath"), registry.ReadString("HostControl")};

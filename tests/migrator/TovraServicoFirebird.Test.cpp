@@ -208,7 +208,7 @@ TEST_F(ServicoFirebird, AStoppedServiceIsAWarningAndStrayServersAreEnded) {
     const std::string programa = (prefixo.OnDriveC("Program Files/Firebird/Firebird_3_0") / "firebird.exe").string();
     const int portas[] = {FreeLocalPort(), FreeLocalPort()};
     const auto script = [&](int i, const std::string& acao) {
-        return "RR_SERVER_PROGRAM=" + ShellQuote(programa) + " " + ShellQuote(RR_SOURCE_DIR "/tools/firebird-server") +
+        return std::string("RR_SERVER_PROGRAM=").append(ShellQuote(programa)) + " " + ShellQuote(RR_SOURCE_DIR "/tools/firebird-server") +
                " 3 " + ShellQuote((pastas.Path() / std::to_string(i)).string()) + " " + std::to_string(portas[i]) +
                " " + acao;
     };

@@ -78,7 +78,8 @@ TEST_F(FirebirdSetup, InstallsAndStartsFirebird5AndItsUninstallerRemovesIt) {
     // The machine's localhost:3050 reaches the Firebird 4.0 server, which runs as firebird.exe.
     EXPECT_TRUE(LocalPortAccepts(win::HostPort(3050)));
     const ScratchDir data("rr-setup-data");
-    const std::string database = "127.0.0.1/" + std::to_string(win::HostPort(3050)) + ":" + (data.Path() / "n.fdb").string();
+    const std::string database =
+        std::string("127.0.0.1/").append(std::to_string(win::HostPort(3050))) + ":" + (data.Path() / "n.fdb").string();
     EXPECT_NE(CheckShell("printf \"create database '" + database + "';\\nselect rdb\\$get_context('SYSTEM', "
                          "'ENGINE_VERSION') from rdb\\$database;\\n\" | " +
                          ShellQuote((Firebird4Sysroot() / "run").string()) + " isql-fb -q -user SYSDBA -password " +

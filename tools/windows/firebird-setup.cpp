@@ -110,7 +110,7 @@ int main(int argc, char** argv) {
     const bool service = server && setup.tasks.contains("useservicetask");
     const std::filesystem::path firebird4 = Firebird4Dir();
     if (::access((firebird4 / "run").c_str(), X_OK) != 0)
-        Fail(kCannotProceed, "no Firebird 4.0 in " + firebird4.string() + " (prepare it with tools/firebird4-sysroot)");
+        Fail(kCannotProceed, "no Firebird 4.0 in " + firebird4.native() + " (prepare it with tools/firebird4-sysroot)");
     try {
         std::vector<std::string> arguments = {"5", "--fb4-dir", firebird4.string(), "--tools", RR_TOOLS_DIR};
         if (Lower(TPath::GetFileName(win::GetModuleFileName())).find("-x86.") != std::string::npos)
@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
         win::Process install = win::Process::Start(win::ParsedCommandLine{script, script, arguments});
         install.Wait(win::INFINITE);
         if (install.ExitCode() != 0)
-            Fail(kInstallationFailed, "install-firebird ended with exit code " + std::to_string(install.ExitCode()));
+            Fail(kInstallationFailed, "install-firebird failed (exit code " + std::to_string(install.ExitCode()) + ")");
         if (service) {
             const auto registered = win::OpenService("FirebirdServerDefaultInstance");
             if (!registered) Fail(kInstallationFailed, "the service FirebirdServerDefaultInstance was not registered");

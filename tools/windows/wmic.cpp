@@ -147,7 +147,8 @@ int CallUninstall(Writer& writer, const Condition& condition, bool interactive) 
         return 0;
     }
     for (const Product& product : matching) {
-        const std::string call = "(\\\\" + win::ComputerName() + "\\ROOT\\CIMV2:Win32_Product.IdentifyingNumber=\"" +
+        const std::string computer = win::ComputerName();
+        const std::string call = "(\\\\" + computer + "\\ROOT\\CIMV2:Win32_Product.IdentifyingNumber=\"" +
                                  product.key + "\",Name=\"" + product.name + "\",Version=\"" + product.version +
                                  "\")->Uninstall()";
         if (interactive) {
@@ -166,10 +167,17 @@ int CallUninstall(Writer& writer, const Condition& condition, bool interactive) 
             returnValue = uninstaller.ExitCode();
         } catch (const std::exception&) {
         }
+        const std::string value = std::to_string(returnValue);
         writer.Out("Method execution successful.\r\nOut Parameters:\r\ninstance of __PARAMETERS\r\n{\r\n\tReturnValue = " +
-                   std::to_string(returnValue) + ";\r\n};\r\n\r\n");
+                   value + ";\r\n};\r\n\r\n");
     }
     return 0;
+}
+
+// wmic's report of a failure.
+std::string Failure(const std::string& description) {
+    const std::string computer = win::ComputerName();
+    return "Node - " + computer + "\r\nERROR:\r\nDescription = " + description + "\r\n\r\n";
 }
 
 bool SameWord(const std::string& a, const char* b) { return win::SameNameIgnoringCase(a, b); }
@@ -191,12 +199,12 @@ int main(int argc, char** argv) {
             SameWord(args[4], "uninstall"))
             condition = ParseCondition(args[2]);
         if (!condition) {
-            writer.Err("Node - " + win::ComputerName() + "\r\nERROR:\r\nDescription = Invalid query\r\n\r\n");
+            writer.Err(Failure("Invalid query"));
             return 1;
         }
         return CallUninstall(writer, *condition, interactive);
     } catch (const std::exception& error) {
-        writer.Err("Node - " + win::ComputerName() + "\r\nERROR:\r\nDescription = " + error.what() + "\r\n\r\n");
+        writer.Err(Failure(error.what()));
         return 1;
     }
 }

@@ -471,6 +471,7 @@ TEST(ProcessList, ProcessesOfAnotherMachineAreLeftOut) {
     testing_support::ScratchPrefix own;
     const testing_support::ScratchDir other("rr-other-machine");
     const std::string ownPrefix = own.Root().string();
+    const std::string childCommand = "\"" + ChildProgram().append("\"");
     struct Case {
         const char* what;
         std::optional<std::string> prefix;  // the child's RR_PREFIX; nullopt: unset
@@ -488,7 +489,7 @@ TEST(ProcessList, ProcessesOfAnotherMachineAreLeftOut) {
         std::optional<WaitingChild> child;
         {
             const testing_support::ScopedEnv childPrefix("RR_PREFIX", c.prefix);
-            child.emplace("\"" + ChildProgram() + "\"");
+            child.emplace(childCommand);
         }
         const std::vector<win::ProcessEntry> snapshot = win::SnapshotProcesses();
         const bool listed = std::any_of(snapshot.begin(), snapshot.end(),
