@@ -45,13 +45,6 @@ protected:
             fs::permissions(folder / name, fs::perms::owner_read | fs::perms::owner_write);  // as downloaded
         }
     }
-    ~FirebirdSetup() override {
-        try {
-            if (const auto service = win::OpenService("FirebirdServerDefaultInstance"))
-                if (win::QueryServiceState(*service) != win::ServiceState::Stopped) win::StopService(*service);
-        } catch (const std::exception&) {
-        }
-    }
 
     static std::uint32_t Run(const std::string& bits, const std::string& switches) {
         win::Process setup =
@@ -61,6 +54,7 @@ protected:
     }
 
     ScratchPrefix FPrefix;
+    MachineServiceStopper FService;
 };
 
 TEST_F(FirebirdSetup, InstallsAndStartsFirebird5AndItsUninstallerRemovesIt) {
