@@ -1,13 +1,31 @@
 #include "migrator/TovraRirorizaRazuvaza.Service.h"
 
+#include "framework/Padrao.Utils.ProcessExecute.h"
+#include "migrator/Tovra.Constantes.h"
 #include "migrator/Tovra.Gbak.Service.h"
 #include "platform/net/Net.LocalServer.h"
 #include "platform/rtl/Rtl.DateTime.h"
 #include "platform/rtl/Rtl.IOUtils.h"
 #include "platform/win/Win.Files.h"
+#include "platform/win/Win.CommandLine.h"
 #include "platform/win/Win.Messages.h"
+#include "platform/win/Win.Process.h"
+#include "platform/win/Win.ProcessList.h"
+#include "platform/win/Win.Registry.h"
+
+#include <chrono>
+#include <thread>
 
 namespace {
+
+const std::string kServicoFirebird = "FirebirdServerDefaultInstance";
+
+// The uninstallers looked for first, before the registered uninstall command.
+const char* const kDesinstaladores[] = {"C:\\Program Files\\Firebird\\Firebird_3_0\\unins000.exe",
+                                        "C:\\Program Files (x86)\\Firebird\\Firebird_3_0\\unins000.exe"};
+const char* const kProcessosServidor[] = {"fbserver.exe", "firebird.exe", "fb_inet_server.exe", "fbguard.exe"};
+const char* const kPastasResiduais[] = {"C:\\Program Files\\Firebird_3_0", "C:\\Program Files (x86)\\Firebird_3_0",
+                                        "C:\\ProgramData\\Firebird", "C:\\ProgramData\\Firebird_3_0"};
 
 // AFileName with "." + AInfixo inserted before its extension (at the end when it has none).
 std::string InserirAntesDaExtensao(const std::string& AFileName, const std::string& AInfixo) {
@@ -85,4 +103,139 @@ bool TMigratorService::ArquivoEmUso(const std::string& AFileName) { return win::
 
 void TMigratorService::AdicionarLog(const std::string& ATexto) {
     if (FLog) FLog->Add(ATexto);
+}
+
+bool TMigratorService::VerificarServicoFirebird(const AMigrationCallBack& ACallBack) {
+    std::string LSaida;
+    if (TProcessExecute::ExecuteAsAdminWithOutput("sc.exe", Format("query \"%s\"", kServicoFirebird), LSaida) != 0) {
+        ACallBack(Format("Erro ao consultar serviço %s: %s", kServicoFirebird, LSaida), false);
+        return false;
+    }
+    const std::string LMaiusculas = UpperCase(LSaida);
+    if (LMaiusculas.find("RUNNING") != std::string::npos) {
+        ACallBack(Format("Serviço %s está em execução", kServicoFirebird), false);
+        return true;
+    }
+    if (LMaiusculas.find("STOPPED") != std::string::npos)
+        ACallBack(Format("Serviço %s está parado", kServicoFirebird), false);
+    else
+        ACallBack(Format("Status do serviço %s: %s", kServicoFirebird, LSaida), false);
+    return false;
+}
+
+bool TMigratorService::IniciarServicoFirebird(const AMigrationCallBack& ACallBack) {
+    ACallBack("Tentando iniciar via comando NET START...", false);
+    std::string LSaida;
+    if (TProcessExecute::ExecuteAsAdminWithOutput("net", "start " + kServicoFirebird, LSaida) == 0) {
+        ACallBack("Serviço iniciado via NET START", false);
+        return true;
+    }
+    ACallBack(std::string("NET START falhou: ").append(Trim(LSaida)), false);
+    ACallBack("Tentando iniciar via API do Windows...", false);
+    return false;
+}
+
+void TMigratorService::DesinstalarFirebird(const AMigrationCallBack& ACallBack) {
+    if (GetVersaoFirebird() != 3) {
+        ACallBack("Versão 3.0 não está instalada", false);
+        return;
+    }
+    ACallBack("Iniciando desinstalação do Firebird 3.0...", false);
+    ACallBack(SeparadorLog, false);
+    try {
+        ACallBack("Parando serviços do Firebird...", false);
+        std::string LSaida;
+        if (TProcessExecute::ExecuteAsAdminWithOutput("net", "stop " + kServicoFirebird, LSaida) == 0)
+            ACallBack("Serviço " + kServicoFirebird + " parado com sucesso", false);
+        else
+            ACallBack(std::string("Aviso: ").append(Trim(LSaida)), true);
+
+        ACallBack("Finalizando processos do Firebird...", false);
+        for (const char* LProcesso : kProcessosServidor)
+            if (FinalizarProcesso(LProcesso) != 0) ACallBack(std::string("Processo ") + LProcesso + " finalizado", false);
+
+        ACallBack("Procurando desinstalador do Firebird...", false);
+        std::string LDesinstalador;
+        std::string LParametros;
+        for (const char* LCaminho : kDesinstaladores) {
+            if (win::FileExists(LCaminho)) {
+                LDesinstalador = LCaminho;
+                break;
+            }
+        }
+        if (LDesinstalador.empty()) {
+            // The registered command may be quoted and carry arguments of its own, which go before /SILENT.
+            const std::string LComando = GetDesinstaladorRegistro();
+            const std::vector<std::string> LPartes = win::CommandLineToArgv(LComando);
+            if (!LPartes.empty()) LDesinstalador = LPartes.front();
+            for (std::size_t i = 1; i < LPartes.size(); ++i) LParametros += win::QuoteArgument(LPartes[i]) + " ";
+        }
+
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        win::ProcessMessages();
+
+        if (LDesinstalador.empty()) {
+            ACallBack("Desinstalador não encontrado. Tentando desinstalação via WMIC...", true);
+            DesinstalarViaWMIC(ACallBack);
+        } else {
+            ACallBack("Executando desinstalador: " + LDesinstalador, false);
+            // A program that cannot be started raises: the failure it is, not a success.
+            const std::uint32_t LCodigo =
+                TProcessExecute::ExecuteAndWait(LDesinstalador, LParametros + "/SILENT", win::SW_HIDE, false);
+            if (LCodigo == 0)
+                ACallBack("Desinstalador executado com sucesso", false);
+            else
+                ACallBack(std::string("Código de retorno do desinstalador: ").append(std::to_string(LCodigo)), true);
+        }
+
+        ACallBack("Removendo pastas residuais...", false);
+        RemoverPastasResiduais();
+        ACallBack(SeparadorLog, false);
+        ACallBack("Desinstalação do Firebird concluída!", false);
+    } catch (const std::exception& E) {
+        ACallBack(SeparadorLog, false);
+        ACallBack(std::string("ERRO durante a desinstalação: ") + E.what(), true);
+        throw;
+    }
+}
+
+std::string TMigratorService::GetDesinstaladorRegistro() {
+    win::TRegistry LRegistro(win::KEY_READ);
+    for (const std::string LChave : {"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall",
+                                     "SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall"}) {
+        if (!LRegistro.OpenKeyReadOnly("\\" + LChave)) continue;
+        const std::vector<std::string> LNomes = LRegistro.GetKeyNames();
+        for (const std::string& LNome : LNomes) {
+            win::TRegistry LProduto(win::KEY_READ);
+            if (!LProduto.OpenKeyReadOnly("\\" + LChave + "\\" + LNome)) continue;
+            if (UpperCase(LProduto.ReadString("DisplayName")).find("FIREBIRD") == std::string::npos) continue;
+            const std::string LComando = LProduto.ReadString("UninstallString");
+            if (!LComando.empty()) return LComando;
+        }
+        LRegistro.CloseKey();
+    }
+    return "";
+}
+
+int TMigratorService::FinalizarProcesso(const std::string& AExeName) {
+    const std::string LNome = UpperCase(AExeName);
+    int LResultado = 0;
+    for (const win::ProcessEntry& LEntrada : win::SnapshotProcesses()) {
+        if (UpperCase(LEntrada.exeFile) == LNome || UpperCase(LEntrada.executable) == LNome)
+            LResultado = win::TerminateProcessById(LEntrada.processId, 0) ? 1 : 0;
+    }
+    return LResultado;
+}
+
+void TMigratorService::DesinstalarViaWMIC(const AMigrationCallBack& ACallBack) {
+    std::string LSaida;
+    if (TProcessExecute::ExecuteAsAdminWithOutput(
+            "wmic", "product where \"name like '%Firebird%'\" call uninstall /nointeractive", LSaida) != 0)
+        ACallBack("Falha ao remover via WMIC: " + LSaida, true);
+    else
+        ACallBack("Firebird removido via WMIC", false);
+}
+
+void TMigratorService::RemoverPastasResiduais() {
+    for (const char* LPasta : kPastasResiduais) DeletarArquivo(LPasta);
 }

@@ -70,6 +70,19 @@ public:
     // Copies ANome to NAME.COPIA.EXT, logging both lines; raises Exception on failure.
     void CriarCopiaBancoDados(const std::string& ANome);
 
+    // The service FirebirdServerDefaultInstance, through sc.exe and net run elevated. Both report
+    // every step through ACallBack with the flag false and raise only what the elevated run or
+    // the callback raises. True when the service runs / when net started it.
+    bool VerificarServicoFirebird(const AMigrationCallBack& ACallBack);
+    bool IniciarServicoFirebird(const AMigrationCallBack& ACallBack);
+
+    // Removes Firebird 3.0 when it is the default instance: stops the service, ends the server
+    // processes left, runs its uninstaller (or wmic's product uninstall) and deletes the residual
+    // folders, reporting each step through ACallBack. A failure inside (an uninstaller that cannot
+    // be started, a residual folder that cannot be deleted, ...) is reported as the separator and
+    // "ERRO durante a desinstalação: " + its message, and raised again unchanged.
+    void DesinstalarFirebird(const AMigrationCallBack& ACallBack);
+
 private:
     friend class TMigratorServiceTestAccess;
 
@@ -82,6 +95,15 @@ private:
     // Whether another process holds the file open without sharing.
     static bool ArquivoEmUso(const std::string& AFileName);
     void AdicionarLog(const std::string& ATexto);
+
+    // The uninstall command of the first registered product whose display name contains
+    // "Firebird" (ignoring case), plain Uninstall key before WOW6432Node's; "" when none.
+    static std::string GetDesinstaladorRegistro();
+    // Ends every process of the machine named AExeName (its file name, or its whole executable
+    // text, ignoring case); non-zero when the last match was ended, 0 when none matched.
+    static int FinalizarProcesso(const std::string& AExeName);
+    void DesinstalarViaWMIC(const AMigrationCallBack& ACallBack);
+    void RemoverPastasResiduais();
 
     TStrings* FLog = nullptr;
     std::int64_t FUltimoBloco = 0;

@@ -13,6 +13,8 @@
 #include "support/ScratchDir.h"
 #include "support/ScratchPrefix.h"
 
+#include "platform/win/Win.Services.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -190,6 +192,24 @@ private:
     ScratchDir FDir;
     int FVersion;
     int FPort = 0;
+};
+
+// Stops, at the end of its scope, the service FirebirdServerDefaultInstance of the machine that
+// RR_PREFIX names at that moment, when it runs: a server that the Firebird 5.0.3 installer (or
+// net start) started lives on by itself, like a Windows service. Declare it after the prefix.
+class MachineServiceStopper {
+public:
+    MachineServiceStopper() = default;
+    ~MachineServiceStopper() {
+        try {
+            if (const auto service = win::OpenService("FirebirdServerDefaultInstance"))
+                if (win::QueryServiceState(*service) != win::ServiceState::Stopped) win::StopService(*service);
+        } catch (const std::exception&) {
+            // a destructor must not raise; the server's own folder goes with the prefix
+        }
+    }
+    MachineServiceStopper(const MachineServiceStopper&) = delete;
+    MachineServiceStopper& operator=(const MachineServiceStopper&) = delete;
 };
 
 // A scratch machine prefix (RR_PREFIX while it lives) with Firebird 3.0 installed as the 64-bit
