@@ -65,6 +65,8 @@ void TMigratorService::RenameExistingFile(const std::string& AFileName) {
     }
 }
 
+int TMigratorService::GetVersaoFirebird() { return TGBakService::VersaoDaInstancia(TGBakService::InstanciaPadrao()); }
+
 void TMigratorService::CriarCopiaBancoDados(const std::string& ANome) {
     try {
         if (!win::FileExists(ANome)) throw Exception("Arquivo de origem não existe para ser copiado: " + ANome);
@@ -109,8 +111,6 @@ bool TMigratorService::ArquivoEmUso(const std::string& AFileName) { return win::
 void TMigratorService::AdicionarLog(const std::string& ATexto) {
     if (FLog) FLog->Add(ATexto);
 }
-
-int TMigratorService::GetVersaoFirebird() { return TGBakService::VersaoDaInstancia(TGBakService::InstanciaPadrao()); }
 
 bool TMigratorService::SistemaEh64Bits() {
     if (win::IsWow64Process()) return true;
@@ -197,7 +197,8 @@ void TMigratorService::OnDownloadProgresso(std::int64_t AContentLength, std::int
         std::nearbyint(static_cast<double>(AReadCount) * 100.0 / static_cast<double>(AContentLength)));
     if (LBlocos <= FUltimoBloco && LPercentual != 100) return;
     const auto LCheios = static_cast<int>(std::nearbyint(LPercentual * LarguraBarra / 100.0));
-    const std::string LBarra = "[" + std::string(LCheios, '=') + std::string(LarguraBarra - LCheios, ' ') + "]";
+    std::string LBarra = "[";
+    LBarra.append(LCheios, '=').append(LarguraBarra - LCheios, ' ').append("]");
     const std::string LLinha = Format("%s %d%% - %s de %s", LBarra, LPercentual, FormatarTamanho(AReadCount),
                                       FormatarTamanho(AContentLength));
     if (FLog) {
@@ -224,7 +225,7 @@ void TMigratorService::ExecutarInstalador(const std::string& AInstalador, const 
     case 6: ACallBack("Preparação da instalação falhou", true); break;
     case 7: ACallBack("Instalação falhou durante a execução", true); break;
     case 8: ACallBack("Falha ao extrair arquivos temporários", true); break;
-    default: ACallBack("Instalação finalizada com código: " + std::to_string(LCodigo), true); break;
+    default: ACallBack(Format("Instalação finalizada com código: %d", LCodigo), true); break;
     }
     if (LCodigo != 0) throw Exception(Format("Instalação falhou com código: %d", static_cast<std::int32_t>(LCodigo)));
 }

@@ -64,11 +64,11 @@ public:
     void ValidarBackup(const TConexao& AConexao);
     // Renames an existing file to NAME.yyyymmdd_hhnnss.EXT; raises TDBServiceException on failure.
     void RenameExistingFile(const std::string& AFileName);
+    // The installed default server's major version: 5, 3, or 0 when none or another is registered.
+    static int GetVersaoFirebird();
     // Copies ANome to NAME.COPIA.EXT, logging both lines; raises Exception on failure.
     void CriarCopiaBancoDados(const std::string& ANome);
 
-    // The default instance's major version: 5, 3, or 0 (none, or another version).
-    int GetVersaoFirebird();
     // Downloads the Firebird 5.0.3 installer for this Windows (unless already in the download
     // folder) and runs it silently, unless version 5 is the default instance already. Progress
     // goes to ACallBack, the download bar to Log. Any failure is reported through ACallBack and
