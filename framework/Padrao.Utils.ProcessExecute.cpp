@@ -3,6 +3,7 @@
 #include "framework/Padrao.Utils.h"
 #include "platform/rtl/Rtl.Exceptions.h"
 #include "platform/rtl/Rtl.SysUtils.h"
+#include "platform/rtl/Rtl.Unicode.h"
 #include "platform/win/Win.Errors.h"
 #include "platform/win/Win.Files.h"
 #include "platform/win/Win.Messages.h"
@@ -38,11 +39,21 @@ std::string NomeTemporario() {
     }
 }
 
-// The file's lines (CR LF or LF); a UTF-8 byte-order mark is dropped. Text without a mark is in
-// the ANSI code page, which here is the locale's charset, UTF-8: the bytes are the text.
+// The file's text. Text without a byte-order mark is in the ANSI code page, which here is the
+// locale's charset, UTF-8: the bytes are the text. A UTF-8 mark is dropped; text with a UTF-16
+// mark (wmic writes its output so) is converted.
+std::string LerTexto(const std::string& AArquivo) {
+    const std::string bytes = win::ReadAllBytes(AArquivo);
+    const std::string_view conteudo = bytes;
+    if (conteudo.starts_with("\xEF\xBB\xBF")) return bytes.substr(3);
+    if (conteudo.starts_with("\xFF\xFE")) return Utf16ToUtf8(Utf16FromBytes(conteudo.substr(2), false));
+    if (conteudo.starts_with("\xFE\xFF")) return Utf16ToUtf8(Utf16FromBytes(conteudo.substr(2), true));
+    return bytes;
+}
+
+// The file's lines (CR LF or LF).
 std::vector<std::string> LerLinhas(const std::string& AArquivo) {
-    std::string texto = win::ReadAllBytes(AArquivo);
-    if (texto.rfind("\xEF\xBB\xBF", 0) == 0) texto.erase(0, 3);
+    const std::string texto = LerTexto(AArquivo);
     std::vector<std::string> linhas;
     std::size_t inicio = 0;
     while (inicio < texto.size()) {

@@ -9,6 +9,7 @@
 #include "platform/win/Win.Ports.h"
 #include "platform/win/Win.Prefix.h"
 #include "platform/win/Win.Registry.h"
+#include "platform/win/Win.Services.h"
 
 #include <exception>
 #include <filesystem>
@@ -22,7 +23,8 @@ namespace {
 constexpr const char* kUsage =
     "usage:\n"
     "  rr-machine create                              create or complete the prefix, with the\n"
-    "                                                 command processor (cmd.exe) built beside this tool\n"
+    "                                                 command processor (cmd.exe) and the Windows tools\n"
+    "                                                 (sc.exe, net.exe, wmic.exe) built beside this tool\n"
     "  rr-machine reg set [--32|--64] KEY NAME VALUE  set a string value under HKEY_LOCAL_MACHINE\n"
     "  rr-machine reg get [--32|--64] KEY NAME        print a value; exit 1 if it is missing\n"
     "  rr-machine reg delete [--32|--64] KEY [NAME]   delete a value, or the key with its subkeys\n"
@@ -31,6 +33,11 @@ constexpr const char* kUsage =
     "  rr-machine port set MACHINEPORT HOSTPORT       record the host port that serves a port of\n"
     "                                                 this machine (3050 HOSTPORT: its Firebird server)\n"
     "  rr-machine port get MACHINEPORT                print the host port that serves it\n"
+    "  rr-machine service create NAME DISPLAYNAME IMAGEPATH HOSTCONTROL\n"
+    "                                                 register a Windows service, stopped; HOSTCONTROL\n"
+    "                                                 is the host program that starts, stops and\n"
+    "                                                 reports its server (docs/services.md)\n"
+    "  rr-machine service delete NAME                 remove a service's registration"
     "\n"
     "The prefix is $RR_PREFIX, or $HOME/.rirorizarazuvaza when that is unset.\n"
     "KEY is below HKEY_LOCAL_MACHINE; a leading HKEY_LOCAL_MACHINE\\ or HKLM\\ is accepted.\n"
@@ -156,16 +163,34 @@ int Port(const std::vector<std::string>& args) {
     throw UsageError{"port needs set MACHINEPORT HOSTPORT or get MACHINEPORT"};
 }
 
-// The machine's command processor is the cmd.exe built beside this tool; a fresh copy goes to
-// C:\windows\system32 so that the prefix does not depend on the build folder.
-void InstallCommandProcessor() {
-    const std::string built = TPath::Combine(win::GetModuleFolder(), "cmd.exe");
-    if (!win::FileExists(built)) throw Failure{"the command processor " + built + " is missing; build it first"};
-    win::CopyFile(built, "C:\\windows\\system32\\cmd.exe", false);
-    std::filesystem::permissions(win::ToHostPath("C:\\windows\\system32\\cmd.exe"),
-                                 std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
-                                     std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
-                                     std::filesystem::perms::others_exec);
+int Service(const std::vector<std::string>& args) {
+    if (args.size() == 5 && args[0] == "create") {
+        win::CreateService({args[1], args[2], args[3], args[4]});
+        return 0;
+    }
+    if (args.size() == 2 && args[0] == "delete") {
+        if (!win::DeleteService(args[1])) throw Failure{"the service " + args[1] + " does not exist"};
+        return 0;
+    }
+    throw UsageError{"service needs create NAME DISPLAYNAME IMAGEPATH HOSTCONTROL or delete NAME"};
+}
+
+// The machine's command processor and Windows tools (tools/windows) are the ones built beside
+// this tool; fresh copies go to C:\windows\system32 so that the prefix does not depend on the
+// build folder.
+constexpr const char* kSystemTools[] = {"cmd.exe", "sc.exe", "net.exe", "wmic.exe"};
+
+void InstallSystemTools() {
+    for (const char* tool : kSystemTools) {
+        const std::string built = TPath::Combine(win::GetModuleFolder(), tool);
+        if (!win::FileExists(built)) throw Failure{"the program " + built + " is missing; build it first"};
+        const std::string installed = std::string("C:\\windows\\system32\\") + tool;
+        win::CopyFile(built, installed, false);
+        std::filesystem::permissions(win::ToHostPath(installed),
+                                     std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                         std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                                         std::filesystem::perms::others_exec);
+    }
 }
 
 int Run(const std::vector<std::string>& args) {
@@ -179,13 +204,14 @@ int Run(const std::vector<std::string>& args) {
     if (command == "create") {
         if (!rest.empty()) throw UsageError{"create takes no arguments"};
         win::CreatePrefix();
-        InstallCommandProcessor();
+        InstallSystemTools();
         std::cout << win::PrefixFolder().string() << "\n";
         return 0;
     }
     if (command == "reg") return Reg(rest);
     if (command == "path") return Path(rest);
     if (command == "port") return Port(rest);
+    if (command == "service") return Service(rest);
     throw UsageError{"unknown command \"" + command + "\""};
 }
 

@@ -25,6 +25,10 @@ std::string SystemErrorMessage(unsigned code) {
     case ERROR_INVALID_NAME: return "The filename, directory name, or volume label syntax is incorrect";
     case ERROR_BAD_EXE_FORMAT: return "The file is not a valid Win32 application";
     case ERROR_DIRECTORY: return "The directory name is invalid";
+    case ERROR_SERVICE_ALREADY_RUNNING: return "An instance of the service is already running";
+    case ERROR_SERVICE_DOES_NOT_EXIST: return "The specified service does not exist as an installed service";
+    case ERROR_SERVICE_NOT_ACTIVE: return "The service has not been started";
+    case ERROR_PROCESS_ABORTED: return "The process terminated unexpectedly";
     default: return "System error " + std::to_string(code);
     }
 }

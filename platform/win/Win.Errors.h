@@ -22,6 +22,10 @@ inline constexpr unsigned ERROR_DIR_NOT_EMPTY = 145;
 inline constexpr unsigned ERROR_INVALID_NAME = 123;
 inline constexpr unsigned ERROR_BAD_EXE_FORMAT = 193;
 inline constexpr unsigned ERROR_DIRECTORY = 267;
+inline constexpr unsigned ERROR_SERVICE_ALREADY_RUNNING = 1056;
+inline constexpr unsigned ERROR_SERVICE_DOES_NOT_EXIST = 1060;
+inline constexpr unsigned ERROR_SERVICE_NOT_ACTIVE = 1062;
+inline constexpr unsigned ERROR_PROCESS_ABORTED = 1067;
 
 struct SystemError {
     unsigned code;        // Windows error code

@@ -13,6 +13,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -174,10 +175,46 @@ void DeleteFile(const std::string& path) {
     if (::unlink(host.c_str()) != 0) RaiseErrno(what, errno);
 }
 
-void DeleteTree(const std::string& path) {
+namespace {
+
+// Removes what it can below and at `host`; returns the first failure (message and code), if any.
+std::optional<EOSError> RemoveTree(const fs::path& host) {
+    std::optional<EOSError> first;
+    const auto keep = [&first](const EOSError& error) {
+        if (!first) first = error;
+    };
     std::error_code ec;
-    fs::remove_all(ToHostPath(path), ec);
-    if (ec) RaiseErrno("Cannot delete folder " + Quoted(path), ec.value());
+    const fs::file_status status = fs::symlink_status(host, ec);
+    if (fs::is_directory(status)) {
+        std::vector<fs::path> entries;
+        for (fs::directory_iterator it(host, ec), end; !ec && it != end; it.increment(ec)) entries.push_back(it->path());
+        if (ec) keep(EOSError("Cannot delete folder " + Quoted(ToWindowsPath(host)) + ". " + TranslateErrno(ec.value()).message,
+                              TranslateErrno(ec.value()).code));
+        for (const fs::path& entry : entries)
+            if (std::optional<EOSError> error = RemoveTree(entry)) keep(*error);
+        if (!first && ::rmdir(host.c_str()) != 0) {
+            const SystemError error = TranslateErrno(errno);
+            keep(EOSError("Cannot delete folder " + Quoted(ToWindowsPath(host)) + ". " + error.message, error.code));
+        }
+        return first;
+    }
+    try {
+        const std::string what = "Cannot delete " + Quoted(ToWindowsPath(host));
+        const FileHandle held = HoldForRemoval(host, what);
+        if (::unlink(host.c_str()) != 0) RaiseErrno(what, errno);
+    } catch (const EOSError& error) {
+        keep(error);
+    }
+    return first;
+}
+
+}  // namespace
+
+void DeleteTree(const std::string& path) {
+    const fs::path host = ToHostPath(path);
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(host, ec))) return;
+    if (std::optional<EOSError> error = RemoveTree(host)) throw *error;
 }
 
 ExclusiveFile::ExclusiveFile(const std::string& path, Mode mode) : FPath(path) {

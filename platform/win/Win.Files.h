@@ -28,7 +28,9 @@ void MoveFile(const std::string& source, const std::string& target);
 // Copies a file; an existing target is overwritten unless `failIfExists`.
 void CopyFile(const std::string& source, const std::string& target, bool failIfExists);
 void DeleteFile(const std::string& path);
-// Deletes a folder with everything in it; a missing folder is fine.
+// Deletes a folder with everything in it; a missing folder is fine. A file held by another
+// opener (see ExclusiveFile) is left with its folders while everything else goes, and the call
+// then raises the first failure, naming that file: Windows deletes a tree file by file.
 void DeleteTree(const std::string& path);
 
 // An open file held without sharing: while it is open, no other opener of the same file

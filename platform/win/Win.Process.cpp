@@ -129,11 +129,26 @@ std::uint32_t ExitCodeOf(int status) {
 
 }  // namespace
 
+bool MakeProgramRunnable(const fs::path& file) {
+    if (::access(file.c_str(), X_OK) == 0) return true;
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    char magic[4] = {};
+    const FileHandle program(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!program.IsOpen() || ::read(program.Get(), magic, sizeof magic) < 2) return false;
+    const bool elf = magic[0] == '\x7f' && magic[1] == 'E' && magic[2] == 'L' && magic[3] == 'F';
+    if (!elf && !(magic[0] == '#' && magic[1] == '!')) return false;
+    const mode_t executable = ((st.st_mode & S_IRUSR) ? S_IXUSR : 0) | ((st.st_mode & S_IRGRP) ? S_IXGRP : 0) |
+                              ((st.st_mode & S_IROTH) ? S_IXOTH : 0);
+    return ::chmod(file.c_str(), st.st_mode | executable) == 0 && ::access(file.c_str(), X_OK) == 0;
+}
+
 Process Process::Start(std::string_view commandLine, const StartOptions& options) {
     return Start(ParseCommandLine(commandLine), options);
 }
 
 Process Process::Start(const ParsedCommandLine& command, const StartOptions& options) {
+    MakeProgramRunnable(command.file);  // exec reports what still keeps it from running
     // Everything the child needs is prepared here: it may not allocate after fork.
     const std::string file = command.file.string();
     std::vector<std::string> argStrings{file};

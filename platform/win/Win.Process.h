@@ -107,6 +107,13 @@ private:
     int FKilledBy = 0;  // the signal that ended the child, 0 if none
 };
 
+// Windows runs any program file, whatever the file's attributes: a downloaded installer runs at
+// once. Here a file needs the execute permission, which a download does not set. So a regular
+// file that is a program (it starts with the ELF magic or "#!") and lacks that permission gets it
+// (execute added wherever read is granted) before it starts: Process::Start and ShellExecute
+// call this. Any other file (a document) is left as it is. True when `file` may now be executed.
+bool MakeProgramRunnable(const std::filesystem::path& file);
+
 // Ends (SIGKILL) every child started with tiedToCaller that has not been waited for yet; their
 // exit codes read 137. Any thread may call it: the program calls it when it is asked to end, also
 // while its user-interface thread waits for a tool. Children of kernels without pidfd (before

@@ -1,5 +1,7 @@
 #include "platform/win/Win.ProcessList.h"
 
+#include "platform/win/Win.Paths.h"
+
 #include <algorithm>
 #include <climits>
 #include <csignal>
@@ -51,10 +53,29 @@ std::vector<std::string> SplitNul(const std::string& bytes) {
     return parts;
 }
 
+fs::path Canonical(const fs::path& folder) {
+    std::error_code ec;
+    const fs::path canonical = fs::weakly_canonical(folder, ec);
+    return ec ? folder.lexically_normal() : canonical;
+}
+
+// Whether the process's environment names a machine prefix other than `own` (canonical): such a
+// process runs on another machine. Unreadable environments (another user's) name none.
+bool OnAnotherMachine(const fs::path& folder, const fs::path& own) {
+    static const std::string kName = "RR_PREFIX=";
+    for (const std::string& entry : SplitNul(ReadSmallFile(folder / "environ"))) {
+        if (entry.compare(0, kName.size(), kName) != 0) continue;
+        const std::string value = entry.substr(kName.size());
+        return !value.empty() && Canonical(value) != own;
+    }
+    return false;
+}
+
 }  // namespace
 
 std::vector<ProcessEntry> SnapshotProcesses() {
     std::vector<ProcessEntry> entries;
+    const fs::path ownMachine = Canonical(PrefixFolder());
     std::error_code ec;
     for (fs::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
@@ -63,6 +84,7 @@ std::vector<ProcessEntry> SnapshotProcesses() {
         const fs::path folder = it->path();
         const std::string stat = ReadSmallFile(folder / "stat");
         if (stat.empty()) continue;  // ended meanwhile
+        if (OnAnotherMachine(folder, ownMachine)) continue;
 
         ProcessEntry entry;
         entry.processId = static_cast<std::uint32_t>(std::stoul(name));

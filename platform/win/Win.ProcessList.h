@@ -25,7 +25,10 @@ struct ProcessEntry {
 };
 
 // A snapshot of the processes running now, in increasing id order. Processes that end while it
-// is taken are left out.
+// is taken are left out, and so are the processes of other machines: a process whose environment
+// names another machine prefix (RR_PREFIX, compared as canonical folders) runs on that machine.
+// Host programs (without RR_PREFIX) are on every machine. So a program that ends "firebird.exe"
+// by name ends its own machine's server, never the one of a test or demo beside it.
 std::vector<ProcessEntry> SnapshotProcesses();
 
 // Ends the process at once (SIGKILL). True on success; false when no process has that id or it

@@ -54,7 +54,7 @@ std::intptr_t ShellExecute(const std::string& verb, const std::string& file, con
             if (IsDirectory(host)) return SE_ERR_NOASSOC;
             return IsDirectory(host.parent_path()) ? SE_ERR_FNF : SE_ERR_PNF;
         }
-        if (::access(program->c_str(), X_OK) != 0) return SE_ERR_NOASSOC;
+        if (!MakeProgramRunnable(*program)) return SE_ERR_NOASSOC;
 
         StartOptions options;
         options.currentDirectory = folder;

@@ -1,6 +1,7 @@
 #include "platform/win/Win.Version.h"
 
 #include "platform/rtl/Rtl.Exceptions.h"
+#include "platform/rtl/Rtl.Unicode.h"
 #include "platform/win/Win.Handle.h"
 #include "platform/win/Win.Paths.h"
 
@@ -34,54 +35,6 @@ std::uint16_t Read16(const unsigned char* at) {
     std::uint16_t value;
     std::memcpy(&value, at, sizeof value);
     return value;
-}
-
-// ---- UTF-8 <-> UTF-16 ----------------------------------------------------------------------
-
-// Strict decoding: nullopt for malformed UTF-8 (overlong forms, surrogates, beyond U+10FFFF).
-std::optional<std::u16string> Utf8ToUtf16(std::string_view text) {
-    std::u16string out;
-    for (std::size_t i = 0; i < text.size();) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        const std::size_t extra = lead < 0x80 ? 0 : (lead & 0xE0) == 0xC0 ? 1 : (lead & 0xF0) == 0xE0 ? 2
-                                : (lead & 0xF8) == 0xF0 ? 3 : 4;
-        if (extra == 4 || text.size() - i <= extra) return std::nullopt;
-        char32_t code = extra == 0 ? lead : lead & (0x3F >> extra);
-        for (std::size_t k = 1; k <= extra; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80) return std::nullopt;
-            code = (code << 6) | (next & 0x3F);
-        }
-        constexpr char32_t kMinimum[] = {0, 0x80, 0x800, 0x10000};
-        if (code < kMinimum[extra] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return std::nullopt;
-        if (code >= 0x10000) {
-            code -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (code >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (code & 0x3FF)));
-        } else {
-            out.push_back(static_cast<char16_t>(code));
-        }
-        i += extra + 1;
-    }
-    return out;
-}
-
-void AppendUtf8(std::string& out, char32_t code) {
-    if (code < 0x80) {
-        out.push_back(static_cast<char>(code));
-    } else if (code < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (code >> 6)));
-        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    } else if (code < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (code >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (code >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    }
 }
 
 std::u16string RequireUtf16(std::string_view text) {
@@ -389,21 +342,13 @@ bool VerQueryValue(const void* block, const std::string& subBlock, const void*& 
 
 std::string VersionTextToUtf8(const void* buffer, std::uint32_t length) {
     const auto* units = static_cast<const unsigned char*>(buffer);
-    std::string text;
+    std::u16string text;
     for (std::uint32_t i = 0; i < length; ++i) {
-        const char32_t unit = Read16(units + 2 * std::size_t{i});
+        const char16_t unit = Read16(units + 2 * std::size_t{i});
         if (unit == 0) break;
-        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < length) {
-            const char32_t low = Read16(units + 2 * (std::size_t{i} + 1));
-            if (low >= 0xDC00 && low <= 0xDFFF) {
-                AppendUtf8(text, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
-                ++i;
-                continue;
-            }
-        }
-        AppendUtf8(text, unit >= 0xD800 && unit <= 0xDFFF ? char32_t{0xFFFD} : unit);
+        text.push_back(unit);
     }
-    return text;
+    return Utf16ToUtf8(text);
 }
 
 }  // namespace win

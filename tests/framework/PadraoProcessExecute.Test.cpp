@@ -92,6 +92,26 @@ TEST_F(ProcessExecuteTest, ElevatedRunCapturesOutputAndExitCode) {
     EXPECT_EQ(saida, "erro\r\n");
 }
 
+// wmic writes UTF-16LE with a byte-order mark; other tools the ANSI code page (UTF-8 here).
+TEST_F(ProcessExecuteTest, ElevatedRunReadsOutputWithAByteOrderMark) {
+    const std::pair<const char*, const char*> casos[] = {
+        {"UTF-16LE", "\\377\\376R\\000e\\000m\\000o\\000\\347\\000\\343\\000o\\000\\r\\000\\n\\000=\\000"
+                     "\\000\\330\\002\\336\\r\\000\\n\\000"},
+        {"UTF-16BE", "\\376\\377\\000R\\000e\\000m\\000o\\000\\347\\000\\343\\000o\\000\\r\\000\\n\\000="
+                     "\\330\\000\\336\\002\\000\\r\\000\\n"},
+        {"UTF-8 with a mark", "\\357\\273\\277Remoção\\r\\n=\\360\\220\\210\\202\\n"},
+        {"UTF-8", "Remoção\\n=\\360\\220\\210\\202\\r\\n"},
+    };
+    for (const auto& [nome, bytes] : casos) {
+        SCOPED_TRACE(nome);
+        std::string saida;
+        EXPECT_EQ(TProcessExecute::ExecuteAsAdminWithOutput(Programa("wmic.exe", std::string("printf '") + bytes + "'"),
+                                                            "", saida),
+                  0u);
+        EXPECT_EQ(saida, "Remoção\r\n=\xF0\x90\x88\x82\r\n");
+    }
+}
+
 TEST_F(ProcessExecuteTest, AnUnknownProgramGives9009) {
     std::string saida;
     EXPECT_EQ(TProcessExecute::ExecuteAsAdminWithOutput("naoexiste", "x", saida), 9009u);

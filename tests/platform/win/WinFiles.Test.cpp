@@ -243,4 +243,25 @@ TEST_F(WinFiles, AHeldFileIsInUseAndRefusesOtherOpeners) {
     EXPECT_EQ(win::ReadAllBytes("C:\\base.fdb"), "database");  // a copy onto itself empties nothing
 }
 
+// Windows deletes a tree file by file: a held file stays with its folders, everything else goes,
+// and the failure names the held file.
+TEST_F(WinFiles, DeletingATreeLeavesAHeldFileAndNamesIt) {
+    win::ForceDirectories("C:\\Firebird\\bin\\plugins");
+    win::ForceDirectories("C:\\Firebird\\doc");
+    for (const char* file : {"C:\\Firebird\\a.conf", "C:\\Firebird\\bin\\plugins\\engine.so",
+                             "C:\\Firebird\\bin\\held.log", "C:\\Firebird\\doc\\readme.txt"})
+        win::WriteAllBytes(file, "x");
+    {
+        win::ExclusiveFile holder("C:\\Firebird\\bin\\held.log", win::ExclusiveFile::Mode::Read);
+        ExpectError([] { win::DeleteTree("C:\\firebird"); }, "Cannot delete \"C:\\Firebird\\bin\\held.log\". " + kSharing,
+                    win::ERROR_SHARING_VIOLATION);
+    }
+    EXPECT_TRUE(win::FileExists("C:\\Firebird\\bin\\held.log"));
+    EXPECT_FALSE(win::DirectoryExists("C:\\Firebird\\bin\\plugins"));
+    EXPECT_FALSE(win::DirectoryExists("C:\\Firebird\\doc"));
+    EXPECT_FALSE(win::FileExists("C:\\Firebird\\a.conf"));
+    win::DeleteTree("C:\\Firebird");  // free again
+    EXPECT_FALSE(fs::exists(FPrefix.DriveC() / "Firebird"));
+}
+
 }  // namespace

@@ -6,6 +6,8 @@
 #include "platform/win/Win.Paths.h"
 #include "platform/win/Win.ProcessList.h"
 #include "support/ChildProgram.h"
+#include "support/ScopedEnv.h"
+#include "support/ScratchDir.h"
 #include "support/ScratchPrefix.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +22,7 @@
 #include <functional>
 #include <optional>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -338,6 +341,28 @@ TEST(Process, TerminateTiedChildrenEndsTheTiedOnesFromAnyThread) {
     EXPECT_TRUE(untied.process.Terminate(0));
 }
 
+// A downloaded program has no execute permission; Windows runs it all the same.
+TEST(Process, AProgramFileWithoutExecutePermissionRuns) {
+    testing_support::ScratchPrefix prefix;
+    const fs::path program = prefix.DriveC() / "Install_Tovra" / "setup.exe";
+    const fs::path script = prefix.DriveC() / "Install_Tovra" / "setup.cmd.exe";
+    fs::create_directories(program.parent_path());
+    fs::copy_file(RR_TEST_CHILD, program);
+    std::ofstream(script) << "#!/bin/sh\nexit 7\n";
+    for (const auto& [file, commandLine, exitCode] :
+         {std::tuple{program, std::string("C:\\Install_Tovra\\setup.exe a"), 0u},
+          std::tuple{script, std::string("\"C:\\Install_Tovra\\setup.cmd.exe\""), 7u}}) {
+        SCOPED_TRACE(commandLine);
+        fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+        win::Process child = win::Process::Start(commandLine);
+        EXPECT_TRUE(child.Wait(win::INFINITE));
+        EXPECT_EQ(child.ExitCode(), exitCode);
+        EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::owner_write |
+                                                      fs::perms::owner_exec | fs::perms::group_read |
+                                                      fs::perms::group_exec);
+    }
+}
+
 // ---- Failures to start ---------------------------------------------------------------------------------
 
 TEST(Process, StartFailuresRaiseTheWindowsErrorWithTheProgramsName) {
@@ -439,6 +464,38 @@ TEST(ProcessList, TerminateRefusesIdsThatNameNoProcess) {
     EXPECT_FALSE(win::TerminateProcessById(0, 0));  // kill(0) would hit our own process group
     EXPECT_FALSE(win::TerminateProcessById(0xFFFFFFFF, 0));  // kill(-1) would hit everything
     EXPECT_FALSE(win::TerminateProcessById(static_cast<std::uint32_t>(INT_MAX), 0));  // above pid_max
+}
+
+// Each prefix is one machine: a process started for another prefix is not in this one's snapshot.
+TEST(ProcessList, ProcessesOfAnotherMachineAreLeftOut) {
+    testing_support::ScratchPrefix own;
+    const testing_support::ScratchDir other("rr-other-machine");
+    const std::string ownPrefix = own.Root().string();
+    struct Case {
+        const char* what;
+        std::optional<std::string> prefix;  // the child's RR_PREFIX; nullopt: unset
+        bool listed;
+    };
+    const Case cases[] = {
+        {"this machine", ownPrefix, true},
+        {"this machine spelled otherwise", ownPrefix + "/./", true},
+        {"another machine", other.Path().string(), false},
+        {"a host program", std::nullopt, true},
+        {"an empty RR_PREFIX", std::string(), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::optional<WaitingChild> child;
+        {
+            const testing_support::ScopedEnv childPrefix("RR_PREFIX", c.prefix);
+            child.emplace("\"" + ChildProgram() + "\"");
+        }
+        const std::vector<win::ProcessEntry> snapshot = win::SnapshotProcesses();
+        const bool listed = std::any_of(snapshot.begin(), snapshot.end(),
+                                        [&](const win::ProcessEntry& e) { return e.processId == child->process.Id(); });
+        EXPECT_EQ(listed, c.listed);
+        EXPECT_TRUE(child->process.Terminate(0));
+    }
 }
 
 }  // namespace
