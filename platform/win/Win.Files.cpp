@@ -4,7 +4,6 @@
 #include "platform/win/Win.Errors.h"
 #include "platform/win/Win.Paths.h"
 
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -46,18 +45,10 @@ SystemError OpenError(const fs::path& host, int errnum) {
     return TranslateErrno(errnum);
 }
 
-// Windows starts any file that holds a program; Linux only one with the execute permission. A
-// program file that this layer creates (a name ending in ".exe" or ".com") therefore gets it.
-mode_t CreationMode(const fs::path& host) {
-    std::string extension = host.extension().string();
-    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return extension == ".exe" || extension == ".com" ? 0777 : 0666;
-}
-
 // Opens `host`, raising E (EOSError or a stream error) with `what` and the reason on failure.
 template <typename E = EOSError>
 int OpenOrRaise(const fs::path& host, int flags, const std::string& what) {
-    const int fd = ::open(host.c_str(), flags | O_CLOEXEC, CreationMode(host));
+    const int fd = ::open(host.c_str(), flags | O_CLOEXEC, 0666);
     if (fd < 0) {
         const SystemError error = OpenError(host, errno);
         throw E(what + ". " + error.message, error.code);

@@ -1,7 +1,9 @@
 // The download and installation of Firebird 5.0.3 on a scratch machine prefix: the installers
 // come from a real HTTPS server of 127.0.0.1 (support/HttpsServer.h) named by RR_RELEASE_HOST,
 // and the installer that runs is a real program (helpers/rr-test-installer.cpp) that records its
-// arguments and ends with the exit code asked.
+// arguments and ends with the exit code asked; the last test serves and runs the machine's own
+// Firebird 5.0.3 installer (tools/windows/firebird-setup.cpp), which installs Firebird 5.0 and
+// starts its service.
 
 #include "migrator/TovraRirorizaRazuvaza.Service.h"
 
@@ -10,6 +12,8 @@
 #include "platform/win/Win.Files.h"
 #include "platform/win/Win.Messages.h"
 #include "platform/win/Win.Registry.h"
+#include "platform/win/Win.Services.h"
+#include "support/Firebird.h"
 #include "support/HttpsServer.h"
 #include "support/LocalNetwork.h"
 #include "support/MigratorServiceAccess.h"
@@ -28,8 +32,8 @@
 #include <utility>
 #include <vector>
 
-#ifndef RR_TEST_INSTALLER
-#error "RR_TEST_INSTALLER names the program that plays the installer (tests/CMakeLists.txt)"
+#if !defined(RR_TEST_INSTALLER) || !defined(RR_FIREBIRD_SETUP)
+#error "RR_TEST_INSTALLER and RR_FIREBIRD_SETUP name the installer programs (tests/CMakeLists.txt)"
 #endif
 
 namespace {
@@ -398,6 +402,43 @@ TEST_F(InstalarFirebird5, TheProgressLineIsWrittenOncePerBlockAndAt100Percent) {
     for (std::size_t i = 1; i < FLog.FEscritas.size(); ++i) EXPECT_EQ(FLog.FEscritas[i].first, "set 1");
     EXPECT_EQ(FLog.Count(), 2);
     EXPECT_EQ(acesso.UltimoBloco(), 8);
+}
+
+// Stops the machine's Firebird service at the end of a test, when it was installed.
+struct ServicoParado {
+    ~ServicoParado() {
+        try {
+            if (const auto servico = win::OpenService("FirebirdServerDefaultInstance");
+                servico && win::QueryServiceState(*servico) != win::ServiceState::Stopped)
+                win::StopService(*servico);
+        } catch (const EOSError& e) {
+            ADD_FAILURE() << "the service did not stop: " << e.Message();
+        }
+    }
+};
+
+// The whole step on a machine without Firebird (the removal step has run): the machine's own
+// installer is downloaded, run with the silent switches, and leaves Firebird 5.0 as the default
+// instance with its service running; a second run finds version 5 and does nothing.
+TEST_F(InstalarFirebird5, TheMachinesInstallerInstallsFirebird5AndStartsItsService) {
+    Firebird4Sysroot();  // what the installer installs
+    const fs::path destino = FReleases.Path() / kCaminhoReleases / kX64;
+    fs::create_directories(destino.parent_path());
+    fs::copy_file(RR_FIREBIRD_SETUP, destino);
+    HttpsServer servidor(FReleases.Path());
+    const ServicoParado parar;
+    EXPECT_EQ(Executar(servidor.Url()), std::nullopt);
+    EXPECT_EQ(FLinhas.back(), Linha("Firebird 5.0.3 instalado com sucesso!", false));
+    EXPECT_NE(std::find(FLinhas.begin(), FLinhas.end(), Linha("Instalação concluída com sucesso", false)),
+              FLinhas.end());
+    EXPECT_EQ(TMigratorService::GetVersaoFirebird(), 5);
+    EXPECT_TRUE(fs::exists(FPrefixo.DriveC() / "Program Files/Firebird/Firebird_5_0/gbak.exe"));
+    const auto servico = win::OpenService("FirebirdServerDefaultInstance");
+    ASSERT_TRUE(servico.has_value());
+    EXPECT_EQ(win::QueryServiceState(*servico), win::ServiceState::Running);
+
+    EXPECT_EQ(Executar(servidor.Url()), std::nullopt);
+    EXPECT_EQ(FLinhas, (std::vector<Linha>{{"Versão 5.0.3 ou superior ja está instalada.", false}}));
 }
 
 }  // namespace

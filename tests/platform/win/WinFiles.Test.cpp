@@ -68,27 +68,6 @@ TEST_F(WinFiles, CreatesReadsAndDescribesFilesAndFolders) {
     win::DeleteTree("C:\\tovra sistemas");  // missing is fine
 }
 
-// Windows starts any file that holds a program; here a program file this layer creates may be
-// executed, whichever way it was made. Other files are not executable.
-TEST_F(WinFiles, ProgramFilesAreCreatedExecutable) {
-    win::WriteAllBytes("C:\\setup.exe", "program");
-    win::WriteAllBytes("C:\\TOOL.COM", "program");
-    win::ExclusiveFile("C:\\download.Exe", win::ExclusiveFile::Mode::CreateOrTruncate).Close();
-    win::CopyFile("C:\\file.txt", "C:\\copy.exe", false);
-    win::WriteAllBytes("C:\\notes.txt", "text");
-    win::WriteAllBytes("C:\\setup.exe.part", "text");
-    struct Case {
-        const char* name;
-        bool executable;
-    } cases[] = {{"setup.exe", true},  {"TOOL.COM", true},   {"download.Exe", true},
-                 {"copy.exe", true},   {"notes.txt", false}, {"setup.exe.part", false}};
-    for (const Case& c : cases) {
-        const fs::perms perms = fs::status(FPrefix.DriveC() / c.name).permissions();
-        EXPECT_EQ((perms & fs::perms::owner_exec) != fs::perms::none, c.executable) << c.name;
-        EXPECT_NE(perms & fs::perms::owner_write, fs::perms::none) << c.name;
-    }
-}
-
 // The questions answer false, as a failed GetFileAttributes does, for paths that name nothing on
 // this machine; the operations still raise for them.
 TEST_F(WinFiles, PathsThatNameNothingHereAreNoFile) {
