@@ -46,11 +46,12 @@ std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user
     auto& transfer = *static_cast<GetTransfer*>(user);
     const std::string_view line(data, size * count);
     if (line.substr(0, 5) == "HTTP/") {
-        std::string_view rest = line.substr(line.find(' ') == std::string_view::npos ? line.size() : line.find(' ') + 1);
-        const std::size_t reason = rest.find(' ');
-        rest = reason == std::string_view::npos ? std::string_view() : rest.substr(reason + 1);
-        while (!rest.empty() && (rest.back() == '\r' || rest.back() == '\n')) rest.remove_suffix(1);
-        transfer.answer.statusText = rest;
+        // "HTTP/1.1 404 Not Found\r\n": the reason is what follows the second blank.
+        const std::size_t code = line.find(' ');
+        const std::size_t reason = code == std::string_view::npos ? code : line.find(' ', code + 1);
+        std::string_view text = reason == std::string_view::npos ? std::string_view() : line.substr(reason + 1);
+        while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.remove_suffix(1);
+        transfer.answer.statusText = text;
     }
     return size * count;
 }

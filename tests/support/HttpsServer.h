@@ -19,6 +19,7 @@
 #include <stdexcept>
 #include <string>
 
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -44,6 +45,7 @@ public:
         if (::pipe(output) != 0) throw std::runtime_error("no pipe for the HTTPS server");
         FPid = ::fork();
         if (FPid == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);  // it ends with the test, however that ends
             ::dup2(output[1], 1);
             ::close(output[0]);
             ::close(output[1]);
