@@ -3,17 +3,21 @@
 #include "framework/Padrao.Utils.ProcessExecute.h"
 #include "migrator/Tovra.Constantes.h"
 #include "migrator/Tovra.Gbak.Service.h"
+#include "platform/net/Net.Http.h"
 #include "platform/net/Net.LocalServer.h"
 #include "platform/rtl/Rtl.DateTime.h"
 #include "platform/rtl/Rtl.IOUtils.h"
-#include "platform/win/Win.Files.h"
 #include "platform/win/Win.CommandLine.h"
+#include "platform/win/Win.Environment.h"
+#include "platform/win/Win.Files.h"
 #include "platform/win/Win.Messages.h"
 #include "platform/win/Win.Process.h"
 #include "platform/win/Win.ProcessList.h"
 #include "platform/win/Win.Registry.h"
+#include "platform/win/Win.SystemInfo.h"
 
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 namespace {
@@ -26,6 +30,21 @@ const char* const kDesinstaladores[] = {"C:\\Program Files\\Firebird\\Firebird_3
 const char* const kProcessosServidor[] = {"fbserver.exe", "firebird.exe", "fb_inet_server.exe", "fbguard.exe"};
 const char* const kPastasResiduais[] = {"C:\\Program Files\\Firebird_3_0", "C:\\Program Files (x86)\\Firebird_3_0",
                                         "C:\\ProgramData\\Firebird", "C:\\ProgramData\\Firebird_3_0"};
+using namespace std::chrono_literals;
+
+// The Firebird 5.0.3 installers and where they come from.
+constexpr const char* PastaDownload = "C:\\Install_Tovra\\";
+constexpr const char* CaminhoReleases = "/FirebirdSQL/firebird/releases/download/v5.0.3/";
+constexpr const char* Instalador64 = "Firebird-5.0.3.1683-0-windows-x64.exe";
+constexpr const char* Instalador32 = "Firebird-5.0.3.1683-0-windows-x86.exe";
+constexpr const char* HostReleasesPadrao = "https://github.com";
+constexpr net::HttpGetTimeouts TemposDownload{3000ms, 30000ms};
+constexpr std::int64_t BlocoProgresso = 3145728;
+constexpr int LarguraBarra = 55;
+constexpr const char* ParametrosInstalador =
+    "/SP- /VERYSILENT /SUPPRESSMSGBOXES /NORESTART "
+    "/COMPONENTS=\"ServerComponent\\SuperServerComponent,ServerComponent,DevAdminComponent,ClientComponent\" "
+    "/TASKS=\"UseServiceTask,AutoStartTask\"";
 
 // AFileName with "." + AInfixo inserted before its extension (at the end when it has none).
 std::string InserirAntesDaExtensao(const std::string& AFileName, const std::string& AInfixo) {
@@ -195,6 +214,50 @@ void TMigratorService::DesinstalarFirebird(const AMigrationCallBack& ACallBack) 
     } catch (const std::exception& E) {
         ACallBack(SeparadorLog, false);
         ACallBack(std::string("ERRO durante a desinstalação: ") + E.what(), true);
+bool TMigratorService::SistemaEh64Bits() {
+    if (win::IsWow64Process()) return true;
+    if (!win::GetEnvironmentVariable("PROCESSOR_ARCHITEW6432").empty()) return true;
+    return win::GetEnvironmentVariable("PROCESSOR_ARCHITECTURE") == "AMD64";
+}
+
+std::string TMigratorService::HostDeReleases() {
+    std::string LHost = win::GetEnvironmentVariable("RR_RELEASE_HOST");
+    if (LHost.empty()) return HostReleasesPadrao;
+    while (!LHost.empty() && LHost.back() == '/') LHost.pop_back();  // the paths bring their own
+    return LHost;
+}
+
+void TMigratorService::BaixarEInstalarFirebird503(const AMigrationCallBack& ACallBack) {
+    if (GetVersaoFirebird() == 5) {
+        ACallBack("Versão 5.0.3 ou superior ja está instalada.", false);
+        return;
+    }
+    ACallBack("Iniciando download e instalação do Firebird 5.0.3...", false);
+    ACallBack(SeparadorLog, false);
+    try {
+        const bool L64Bits = SistemaEh64Bits();
+        const std::string LArquivo = L64Bits ? Instalador64 : Instalador32;
+        ACallBack(L64Bits ? "Sistema detectado: Windows 64 bits" : "Sistema detectado: Windows 32 bits", false);
+        if (!win::DirectoryExists(PastaDownload)) win::ForceDirectories(PastaDownload);
+        const std::string LInstalador = PastaDownload + LArquivo;
+        if (win::FileExists(LInstalador)) {
+            ACallBack("Instalador já existe. Pulando download.", false);
+        } else {
+            ACallBack("Arquivo será salvo em: " + LInstalador, false);
+            ACallBack("Iniciando download do Firebird 5.0.3...", false);
+            std::this_thread::sleep_for(100ms);
+            win::ProcessMessages();
+            BaixarArquivo(HostDeReleases() + CaminhoReleases + LArquivo, LInstalador);
+            if (!win::FileExists(LInstalador)) throw Exception("Falha no download: arquivo não encontrado");
+            ACallBack("Download concluído com sucesso!", false);
+        }
+        ACallBack("Iniciando instalação do Firebird 5.0.3...", false);
+        ExecutarInstalador(LInstalador, ACallBack);
+        ACallBack(SeparadorLog, false);
+        ACallBack("Firebird 5.0.3 instalado com sucesso!", false);
+    } catch (const std::exception& E) {
+        ACallBack(SeparadorLog, false);
+        ACallBack(std::string("ERRO durante download/instalação: ") + E.what(), true);
         throw;
     }
 }
@@ -238,4 +301,72 @@ void TMigratorService::DesinstalarViaWMIC(const AMigrationCallBack& ACallBack) {
 
 void TMigratorService::RemoverPastasResiduais() {
     for (const char* LPasta : kPastasResiduais) DeletarArquivo(LPasta);
+void TMigratorService::BaixarArquivo(const std::string& AUrl, const std::string& AFileName) {
+    // The body goes to "~NAME" beside the file and takes the file's name only once it is whole.
+    const std::string LTemporario =
+        TPath::IncludeTrailingPathDelimiter(TPath::GetDirectoryName(AFileName)) + "~" + TPath::GetFileName(AFileName);
+    try {
+        net::HttpAnswer LResposta;
+        {
+            win::ExclusiveFile LArquivo(LTemporario, win::ExclusiveFile::Mode::CreateOrTruncate);
+            LResposta = net::HttpGet(
+                AUrl, TemposDownload, [&LArquivo](std::string_view APedaco) { LArquivo.Write(APedaco); },
+                [this](std::int64_t AContentLength, std::int64_t AReadCount) {
+                    OnDownloadProgresso(AContentLength, AReadCount);
+                });
+            LArquivo.Close();
+        }
+        if (LResposta.status != 200)
+            throw Exception(Format("Erro no download. Código: %d - %s", LResposta.status, LResposta.statusText));
+        win::MoveFile(LTemporario, AFileName);
+    } catch (...) {
+        // The download's own failure is the one to report; a temporary file that cannot be
+        // deleted is never run, and the next download truncates it.
+        try {
+            if (win::FileExists(LTemporario)) win::DeleteFile(LTemporario);
+        } catch (const EOSError&) {
+        }
+        throw;
+    }
+}
+
+void TMigratorService::OnDownloadProgresso(std::int64_t AContentLength, std::int64_t AReadCount) {
+    if (AContentLength <= 0) return;
+    const std::int64_t LBlocos = AReadCount / BlocoProgresso;
+    // Rounded to the nearest, halves to even (the default rounding mode).
+    const auto LPercentual = static_cast<int>(
+        std::nearbyint(static_cast<double>(AReadCount) * 100.0 / static_cast<double>(AContentLength)));
+    if (LBlocos <= FUltimoBloco && LPercentual != 100) return;
+    const auto LCheios = static_cast<int>(std::nearbyint(LPercentual * LarguraBarra / 100.0));
+    std::string LBarra = "[";
+    LBarra.append(LCheios, '=').append(LarguraBarra - LCheios, ' ').append("]");
+    const std::string LLinha = Format("%s %d%% - %s de %s", LBarra, LPercentual, FormatarTamanho(AReadCount),
+                                      FormatarTamanho(AContentLength));
+    if (FLog) {
+        const int LUltima = FLog->Count() - 1;
+        if (LUltima < 0 || FLog->Strings(LUltima).find('[') == std::string::npos) FLog->Add(LLinha);
+        else FLog->SetStrings(LUltima, LLinha);
+    }
+    win::ProcessMessages();
+    FUltimoBloco = LBlocos;
+}
+
+void TMigratorService::ExecutarInstalador(const std::string& AInstalador, const AMigrationCallBack& ACallBack) {
+    ACallBack("Executando instalador do Firebird...", false);
+    // A program that cannot be started raises here, and the installation fails with that reason.
+    const std::uint32_t LCodigo =
+        TProcessExecute::ExecuteAndWait(AInstalador, ParametrosInstalador, win::SW_HIDE, true);
+    switch (LCodigo) {
+    case 0: ACallBack("Instalação concluída com sucesso", false); break;
+    case 1: ACallBack("Instalação concluída, mas pode requerer reinicialização", true); break;
+    case 2: ACallBack("Instalação cancelada pelo usuário", true); break;
+    case 3:
+    case 4: ACallBack("Erro fatal durante a instalação", true); break;
+    case 5: ACallBack("Usuário cancelou a instalação", true); break;
+    case 6: ACallBack("Preparação da instalação falhou", true); break;
+    case 7: ACallBack("Instalação falhou durante a execução", true); break;
+    case 8: ACallBack("Falha ao extrair arquivos temporários", true); break;
+    default: ACallBack(Format("Instalação finalizada com código: %d", LCodigo), true); break;
+    }
+    if (LCodigo != 0) throw Exception(Format("Instalação falhou com código: %d", static_cast<std::int32_t>(LCodigo)));
 }

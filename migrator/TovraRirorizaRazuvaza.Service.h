@@ -82,6 +82,13 @@ public:
     // be started, a residual folder that cannot be deleted, ...) is reported as the separator and
     // "ERRO durante a desinstalação: " + its message, and raised again unchanged.
     void DesinstalarFirebird(const AMigrationCallBack& ACallBack);
+    // Downloads the Firebird 5.0.3 installer for this Windows (unless already in the download
+    // folder) and runs it silently, unless version 5 is the default instance already. Progress
+    // goes to ACallBack, the download bar to Log. Any failure is reported through ACallBack and
+    // raised again. A download becomes the installer file only once its whole body arrived with
+    // the status 200, so a failed download never leaves a file to be run later; an installer
+    // that cannot be started fails the operation. Address and time-outs: docs/services.md.
+    void BaixarEInstalarFirebird503(const AMigrationCallBack& ACallBack);
 
 private:
     friend class TMigratorServiceTestAccess;
@@ -104,6 +111,16 @@ private:
     static int FinalizarProcesso(const std::string& AExeName);
     void DesinstalarViaWMIC(const AMigrationCallBack& ACallBack);
     void RemoverPastasResiduais();
+    // Whether Windows is 64-bit (a 32-bit program on it, or PROCESSOR_ARCHITEW6432, or AMD64).
+    static bool SistemaEh64Bits();
+    // The release host: RR_RELEASE_HOST, or the public site of the Firebird project's releases.
+    static std::string HostDeReleases();
+    // Downloads AUrl into AFileName (through a temporary file beside it); raises on any failure.
+    void BaixarArquivo(const std::string& AUrl, const std::string& AFileName);
+    // The receive-data event of the download: rewrites the progress bar in Log once per block.
+    void OnDownloadProgresso(std::int64_t AContentLength, std::int64_t AReadCount);
+    // Runs the installer hidden and reports its exit code; raises unless it is 0.
+    void ExecutarInstalador(const std::string& AInstalador, const AMigrationCallBack& ACallBack);
 
     TStrings* FLog = nullptr;
     std::int64_t FUltimoBloco = 0;

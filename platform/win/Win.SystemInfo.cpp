@@ -4,7 +4,10 @@
 #include <map>
 #include <regex>
 #include <string>
+#include <string_view>
 #include <utility>
+
+#include <sys/utsname.h>
 
 namespace fs = std::filesystem;
 
@@ -48,6 +51,15 @@ std::optional<std::vector<SYSTEM_LOGICAL_PROCESSOR_INFORMATION>> GetLogicalProce
     for (const auto& [id, mask] : packages)
         entries.push_back({mask, LOGICAL_PROCESSOR_RELATIONSHIP::RelationProcessorPackage});
     return entries;
+}
+
+bool IsWow64Process() {
+#if defined(__i386__)
+    utsname system{};
+    return ::uname(&system) == 0 && std::string_view(system.machine) == "x86_64";
+#else
+    return false;
+#endif
 }
 
 }  // namespace win

@@ -1,5 +1,5 @@
 #pragma once
-// Processor topology as GetLogicalProcessorInformation reports it.
+// Processor topology as GetLogicalProcessorInformation reports it, and IsWow64Process.
 
 #include <cstdint>
 #include <filesystem>
@@ -20,5 +20,9 @@ struct SYSTEM_LOGICAL_PROCESSOR_INFORMATION {
 // cannot be read (the call failed). Processors above 63 are counted but left out of the masks.
 std::optional<std::vector<SYSTEM_LOGICAL_PROCESSOR_INFORMATION>> GetLogicalProcessorInformation(
     const std::filesystem::path& sysfsCpuFolder = "/sys/devices/system/cpu");
+
+// IsWow64Process of the current process: whether it is a 32-bit program on a 64-bit machine (a
+// 32-bit x86 build on an x86-64 kernel). A 64-bit build never is.
+bool IsWow64Process();
 
 }  // namespace win
