@@ -214,6 +214,10 @@ void TMigratorService::DesinstalarFirebird(const AMigrationCallBack& ACallBack) 
     } catch (const std::exception& E) {
         ACallBack(SeparadorLog, false);
         ACallBack(std::string("ERRO durante a desinstalação: ") + E.what(), true);
+        throw;
+    }
+}
+
 bool TMigratorService::SistemaEh64Bits() {
     if (win::IsWow64Process()) return true;
     if (!win::GetEnvironmentVariable("PROCESSOR_ARCHITEW6432").empty()) return true;
@@ -301,6 +305,8 @@ void TMigratorService::DesinstalarViaWMIC(const AMigrationCallBack& ACallBack) {
 
 void TMigratorService::RemoverPastasResiduais() {
     for (const char* LPasta : kPastasResiduais) DeletarArquivo(LPasta);
+}
+
 void TMigratorService::BaixarArquivo(const std::string& AUrl, const std::string& AFileName) {
     // The body goes to "~NAME" beside the file and takes the file's name only once it is whole.
     const std::string LTemporario =
