@@ -495,9 +495,10 @@ bool TFormRirorizaRazuvaza::PodeFocar(const QWidget* AControle) const {
 
 void TFormRirorizaRazuvaza::AtualizarControles() {
     btnBackup->setEnabled(FEtapaBackup.PodeIniciar());
-    btnAnterior->setEnabled(FBotoes.Anterior);
-    btnProximo->setEnabled(FBotoes.Proximo);
-    btnSair->setEnabled(FBotoes.Sair);
+    const TBotoesRodape botoes = FRodape.Botoes();
+    btnAnterior->setEnabled(botoes.Anterior);
+    btnProximo->setEnabled(botoes.Proximo);
+    btnSair->setEnabled(botoes.Sair);
 }
 
 // ---- FormShow, FormClose and the window's input ------------------------------------------------
@@ -562,8 +563,7 @@ void TFormRirorizaRazuvaza::ExibirEtapa(const TEtapaEnum* AEtapa) {
     }
 
     PageControl1->setCurrentIndex(FEtapaAtual->Codigo());
-    FBotoes.Anterior = FEtapaAtual == TEtapaEnum::Backup;
-    FBotoes.Proximo = !(FEtapaAtual == TEtapaEnum::Conclusao && FNavegacao.AlgumaEtapaConcluida());
+    FRodape.ExibirPagina(FEtapaAtual, FNavegacao.AlgumaEtapaConcluida());
     AtualizarControles();
     AtualizarMenuLateral();
 
@@ -571,8 +571,6 @@ void TFormRirorizaRazuvaza::ExibirEtapa(const TEtapaEnum* AEtapa) {
     if (FEtapaAtual == TEtapaEnum::Backup) {
         AtualizarCaminhosBancos();
         if (PodeFocar(btnBackup)) btnBackup->setFocus();
-        FBotoes.Proximo = false;
-        AtualizarControles();
     } else if (FEtapaAtual == TEtapaEnum::DesinstalarFirebird3) {
         DesinstalarFirebird();
     } else if (FEtapaAtual == TEtapaEnum::InstalarFirebird5) {
@@ -649,7 +647,7 @@ void TFormRirorizaRazuvaza::imgConfigClick() {
     FEtapaAtual = TEtapaEnum::Configuracao;
     PageControl1->setTabVisible(PageControl1->indexOf(tsConfig), true);
     tsConfig->setEnabled(true);
-    FBotoes.Sair = true;
+    FRodape.ExibirConfiguracao();
     AtualizarControles();
     PageControl1->setCurrentWidget(tsConfig);
     AtualizarMenuLateral();
@@ -731,7 +729,7 @@ void TFormRirorizaRazuvaza::EfetuarBackup() {
 void TFormRirorizaRazuvaza::ExibirResumoBackup(const std::vector<std::string>& ALinhas) {
     ExibirResumo(ALinhas);
     vcl::ProcessMessages();
-    FBotoes.Anterior = false;
+    FRodape.ConcluirBackup();
     AtualizarControles();
 }
 
@@ -758,7 +756,7 @@ void TFormRirorizaRazuvaza::ExibirResumo(const std::vector<std::string>& ALinhas
 void TFormRirorizaRazuvaza::IniciarProcessamento(QWidget* APainelAguarde) {
     vcl::SetScreenCursor(vcl::TCursor::crHourGlass);
     SetEnabled(false);
-    FBotoes = {.Anterior = false, .Proximo = false, .Sair = false};
+    FRodape.IniciarProcessamento();
     AtualizarControles();
     if (APainelAguarde != nullptr) APainelAguarde->show();
     vcl::TRichEdit* memo = GetLogEtapaAtual();
@@ -771,8 +769,7 @@ void TFormRirorizaRazuvaza::FinalizarProcessamento(QWidget* APainelAguarde, bool
     vcl::SetScreenCursor(vcl::TCursor::crDefault);
     SetEnabled(true);
     if (APainelAguarde != nullptr) APainelAguarde->hide();
-    FBotoes.Sair = true;
-    FBotoes.Proximo = !AErro;
+    FRodape.FinalizarProcessamento(AErro);
     AtualizarControles();
     if (const vcl::TRichEdit* memo = GetLogEtapaAtual(); memo != nullptr) {
         std::vector<std::string> linhas;
@@ -791,7 +788,7 @@ void TFormRirorizaRazuvaza::AdicionarLog(const std::string& ATexto, bool AErro) 
             memo->Lines().Add("Verifique o arquivo de log:" + FLog->GetFullFileName());
         }
         SetEnabled(true);
-        FBotoes.Proximo = false;
+        FRodape.RegistrarErro();
         AtualizarControles();
         FLog->Error(ATexto);
     }

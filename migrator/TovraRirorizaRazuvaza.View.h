@@ -26,6 +26,7 @@
 #include "migrator/TovraRirorizaRazuvaza.EtapaBackup.h"
 #include "migrator/TovraRirorizaRazuvaza.EtapaRestore.h"
 #include "migrator/TovraRirorizaRazuvaza.Navegacao.h"
+#include "migrator/TovraRirorizaRazuvaza.Rodape.h"
 #include "migrator/TovraRirorizaRazuvaza.Service.h"
 #include "platform/firebird/Fb.Client.h"
 #include "platform/firebird/Fb.ConnectionDefs.h"
@@ -74,13 +75,6 @@ protected:
 private:
     // Test hook: the tests and the log pane benchmark call the private operations through it.
     friend class TFormRirorizaRazuvazaTestAccess;
-
-    // The enabled state of the footer buttons, applied by AtualizarControles.
-    struct TEstadoBotoes {
-        bool Anterior = false;
-        bool Proximo = true;
-        bool Sair = true;
-    };
 
     // Components.
     void CriarComponentes();
@@ -191,7 +185,7 @@ private:
     TDateTime FHoraInicioRestore = 0;
 
     bool FHabilitado = true;
-    TEstadoBotoes FBotoes;
+    TRodape FRodape;  // the footer buttons' rules, applied by AtualizarControles
     QFont FFonteCanvas;  // the window canvas's font, for GetLarguraTexto
 
     // Components, owned by the window through their parents.

@@ -192,12 +192,16 @@ TEST_F(Janela, SwitchedOffStepsArePassedOver) {
         std::vector<const char*> desligar;
         const char* pagina;
         std::vector<QColor> cores;
+        std::vector<std::string> caixas;  // the messages shown (the restore starts on its page)
     };
+    const std::string semFirebird5 =
+        "A versão atual do Firebird é incompatível.\r\nO Restore obrigatoriamente deve ser executado na versão 5+ do "
+        "Firebird";
     const Caso casos[] = {
         {"backup, removal and installation off", {"chkBackup", "chkDesinstalarFB3", "chkInstalarFB5"}, "tsRestore",
-         {HotLight, Cinza, Cinza, Cinza, Navy, Highlight}},
+         {HotLight, Cinza, Cinza, Cinza, Navy, Highlight}, {semFirebird5}},
         {"every step off", {"chkBackup", "chkDesinstalarFB3", "chkInstalarFB5", "chkRestore"}, "tsConclusão",
-         {HotLight, Cinza, Cinza, Cinza, Cinza, Navy}},
+         {HotLight, Cinza, Cinza, Cinza, Cinza, Navy}, {}},
     };
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.nome);
@@ -205,7 +209,12 @@ TEST_F(Janela, SwitchedOffStepsArePassedOver) {
         form->show();
         GravarIniComBackup();
         DesligarEtapas(caso.desligar);
+        vcl::ClearNextAnswers();
+        vcl::SetNextAnswer(vcl::mrOk);
         Clicar("btnProximo");
+        std::vector<std::string> caixas;
+        for (const auto& caixa : vcl::AnsweredBoxes()) caixas.push_back(caixa.Mensagem);
+        EXPECT_EQ(caixas, caso.caixas);
         EXPECT_EQ(PaginaAtual(), caso.pagina);
         EXPECT_EQ(CoresDoMenu(), caso.cores);
         for (const TEtapaEnum* etapa : {TEtapaEnum::Backup, TEtapaEnum::DesinstalarFirebird3, TEtapaEnum::InstalarFirebird5})

@@ -341,6 +341,9 @@ TEST_F(GbakServiceTest, ABackupFileThatCannotBeRemovedIsNamedInTheMessage) {
 
 TEST_F(GbakServiceTest, AToolThatCannotStartShowsTheMaskedCommandLine) {
     InstalarGbak(kFb3, "exit 0");
+    // Not a program: neither an executable image nor a script (a program file without the
+    // execute permission is made runnable, as Windows runs any program file).
+    win::WriteAllBytes(kFb3 + "gbak.exe", "MZ\x90 not a program for this machine");
     std::filesystem::permissions(win::ToHostPath(kFb3 + "gbak.exe"), std::filesystem::perms::owner_read);
     try {
         TGBakService().Backup("C:\\a.fdb", "C:\\a.fbk");
