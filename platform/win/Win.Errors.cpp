@@ -25,6 +25,7 @@ std::string SystemErrorMessage(unsigned code) {
     case ERROR_INVALID_NAME: return "The filename, directory name, or volume label syntax is incorrect";
     case ERROR_BAD_EXE_FORMAT: return "The file is not a valid Win32 application";
     case ERROR_DIRECTORY: return "The directory name is invalid";
+    case ERROR_DC_NOT_FOUND: return "Invalid device context (DC) handle";
     default: return "System error " + std::to_string(code);
     }
 }

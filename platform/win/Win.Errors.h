@@ -22,6 +22,7 @@ inline constexpr unsigned ERROR_DIR_NOT_EMPTY = 145;
 inline constexpr unsigned ERROR_INVALID_NAME = 123;
 inline constexpr unsigned ERROR_BAD_EXE_FORMAT = 193;
 inline constexpr unsigned ERROR_DIRECTORY = 267;
+inline constexpr unsigned ERROR_DC_NOT_FOUND = 1425;
 
 struct SystemError {
     unsigned code;        // Windows error code
