@@ -1,0 +1,30 @@
+#pragma once
+// The process-wide end of the error chain.
+//
+// The hook: this unit's start-up installs HookGlobalException as the raise notifier of the
+// process (Win.RaiseNotify.h), so it sees every exception when it is raised, on the raising
+// thread, handled later or not, and faults of the processor too. It ignores the silent abort,
+// EExternalException, ERuntimeException (and ETovraException) and database errors whose message
+// holds "unidirecional" (they clear the report flag). For the first other exception it keeps the
+// stack trace text and, when that differs from the trace reported before, sets the report flag
+// and saves a screenshot in "Imagens\yyyymmddhhnnss.jpg" beside the program; while a trace is
+// kept, later exceptions leave it alone. A failed screenshot is swallowed: the raise goes on and
+// the name is kept, so the log names it and the e-mail cannot attach it.
+//
+// The report: Execute (user-interface thread) logs a flagged error to "Tovra.log", shows a
+// message (a friendly one for well-known errors) and clears the kept trace.
+//
+// Threads: the hook runs on any thread; the state is shared and guarded by one lock, never held
+// while a dialog is shown or a screenshot saved by another thread waits.
+
+#include "framework/errors/uErroGravarLog.h"
+
+#include <exception>
+#include <string>
+
+class TErroGerenciar {
+public:
+    TErroGerenciar() = delete;
+
+    static void Execute(const std::exception& Erro, const TErroInfoSistema& InfoSistema);
+};
