@@ -189,15 +189,16 @@ std::string StackTraceText(std::span<const void* const> AFrames) {
     for (const void* address : AFrames) {
         const boost::stacktrace::frame frame(address);
         std::string line = frame.name();
-        if (line.empty()) {
+        if (const std::size_t sourceLine = frame.source_line(); sourceLine != 0) {
+            line += " at " + frame.source_file() + ":" + std::to_string(sourceLine);
+        } else {
+            // Without a source line the offset in the module tells two places of one routine apart.
             Dl_info info{};
             char offset[32] = "+0x?";
             if (dladdr(address, &info) != 0)
                 std::snprintf(offset, sizeof offset, "+0x%tx",
                               static_cast<const char*>(address) - static_cast<const char*>(info.dli_fbase));
-            line = offset;
-        } else if (const std::size_t sourceLine = frame.source_line(); sourceLine != 0) {
-            line += " at " + frame.source_file() + ":" + std::to_string(sourceLine);
+            line += line.empty() ? offset : std::string(" ") + offset;
         }
         if (!text.empty()) text += "\r\n";
         text += line;

@@ -49,9 +49,9 @@ struct TRaisedException {
 using TRaiseNotifier = void (*)(const TRaisedException& ARaised);
 
 // The trace as text, one frame per line, lines joined by CR LF: the routine and, where debug
-// information has it, " at " source file ":" line; a frame without a routine name gives its
-// offset in its module ("+0x1a2b"). No module names and no virtual addresses, so the same
-// failure at the same place gives the same text in every run.
+// information has it, " at " source file ":" line, else the frame's offset in its module
+// ("+0x1a2b", which tells two places of one routine apart). No module names and no virtual
+// addresses, so the same failure at the same place gives the same text in every run of a build.
 std::string StackTraceText(std::span<const void* const> AFrames);
 
 // How long a faulting thread waits for the notifier before the fault takes its course.

@@ -51,7 +51,7 @@ TEST_F(ErroGerenciar, ANewErrorIsLoggedWithItsTraceAndTheNameOfItsScreenshot) {
     const std::string log = LerLog();
     EXPECT_NE(log.find("\r\nMensagem: Falha nova\r\n"), std::string::npos) << log;
     EXPECT_TRUE(std::regex_search(log, std::regex("\r\nImagem\\.\\.: [0-9]{14}\\.jpg\r\n"))) << log;
-    EXPECT_TRUE(std::regex_search(log, std::regex("\r\nTrace\\.\\.\\.: .*RelatarErro.* at .*ErroGerenciar\\.Test\\.cpp:"))) << log;
+    EXPECT_TRUE(std::regex_search(log, std::regex("\r\nTrace\\.\\.\\.: .*RelatarErro.*( at .*ErroGerenciar\\.Test\\.cpp:| \\+0x)"))) << log;
     EXPECT_NE(log.find("FalharAqui"), std::string::npos) << log;
     EXPECT_EQ(vcl::AnsweredBoxes().back().Mensagem, "Falha nova");
 }

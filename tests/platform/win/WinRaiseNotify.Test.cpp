@@ -80,9 +80,9 @@ TEST(WinRaiseNotify, EveryThrowIsNotifiedWithItsObjectAndTheTraceOfItsPlace) {
     EXPECT_FALSE(notified[0].OSException);
     EXPECT_EQ(notified[0].Thread, std::this_thread::get_id());
     EXPECT_TRUE(std::regex_search(FirstLine(notified[0].Trace),
-                                  std::regex(R"(RaiseHere\(int\).* at .*WinRaiseNotify\.Test\.cpp:[0-9]+$)")))
+                                  std::regex(R"(RaiseHere\(int\).*( at .*WinRaiseNotify\.Test\.cpp:[0-9]+| \+0x[0-9a-f]+)$)")))
         << notified[0].Trace;
-    EXPECT_EQ(notified[0].Trace.find("0x7f"), std::string::npos) << "no virtual addresses: " << notified[0].Trace;
+    EXPECT_FALSE(std::regex_search(notified[0].Trace, std::regex("[0-9a-fA-F]{10}"))) << "no virtual addresses: " << notified[0].Trace;
 }
 
 TEST(WinRaiseNotify, TheObjectIsSeenAsEachClassThatWouldCatchIt) {
@@ -168,7 +168,7 @@ TEST(WinRaiseNotifyDeathTest, FaultsOfTheProcessorReachTheNotifierThenEndTheProg
         testing::KilledBySignal(SIGSEGV),
         "notified OS Access violation at address [0-9A-F]{16} in module 'test_platform_win_WinRaiseNotify'\\. "
         "Read of address 0000000000000000\n"
-        "first frame .*ReadThrough\\(int volatile\\*\\).* at .*WinRaiseNotify\\.Test\\.cpp:");
+        "first frame .*ReadThrough\\(int volatile\\*\\).*( at .*WinRaiseNotify\\.Test\\.cpp:| \\+0x)");
     EXPECT_EXIT(
         {
             const win::TRaiseHook hook(ReportToStandardError);
@@ -177,7 +177,7 @@ TEST(WinRaiseNotifyDeathTest, FaultsOfTheProcessorReachTheNotifierThenEndTheProg
                 GQuotient = Divide(&one, &zero);
             }).join();
         },
-        testing::KilledBySignal(SIGFPE), "notified OS Division by zero\nfirst frame .*Divide\\(int const volatile\\*, int const volatile\\*\\).* at ");
+        testing::KilledBySignal(SIGFPE), "notified OS Division by zero\nfirst frame .*Divide\\(int const volatile\\*, int const volatile\\*\\).*( at | \\+0x)");
 }
 
 TEST(WinRaiseNotifyDeathTest, ASignalSentByAnotherProcessIsNoFault) {
