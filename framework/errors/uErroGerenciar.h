@@ -12,7 +12,10 @@
 // the name is kept, so the log names it and the e-mail cannot attach it.
 //
 // The report: Execute (user-interface thread) logs a flagged error to "Tovra.log", shows a
-// message (a friendly one for well-known errors) and clears the kept trace.
+// message (a friendly one for well-known errors), offers the e-mail to support for a new error
+// and clears the kept trace; ExecuteErroForcado logs and mails a message that was never raised.
+// The e-mail goes through the relay account below on a background sender (uEnviarMailThread.h);
+// its failure is not reported.
 //
 // Threads: the hook runs on any thread; the state is shared and guarded by one lock, never held
 // while a dialog is shown or a screenshot saved by another thread waits.
@@ -22,9 +25,29 @@
 #include <exception>
 #include <string>
 
+// The relay account of the error e-mail. The defaults point nowhere real (a ".invalid" host),
+// so a report is logged and its sending fails quietly in the background; each value is read
+// from its environment variable when that is set (RR_ERROR_MAIL_HOST, _PORT, _USER, _PASSWORD,
+// _FROM, _TO), which is how tests send to a local server.
+struct TContaEnvioErro {
+    std::string Host;
+    int Porta;
+    std::string Usuario;
+    std::string Senha;
+    std::string Remetente;     // the maker's general mailbox
+    std::string Destinatario;  // the maker's support mailbox
+
+    static TContaEnvioErro Configurada();
+};
+
 class TErroGerenciar {
 public:
     TErroGerenciar() = delete;
 
     static void Execute(const std::exception& Erro, const TErroInfoSistema& InfoSistema);
+    static void ExecuteErroForcado(const std::string& AMensagemErro, const TErroInfoSistema& AInfoSistema);
+    // True from the queue step until the last background sender started here has finished.
+    static bool EnviandoMail();
+    // Ends that sender at once (Cancelar of TEnviarMailThread) and returns without waiting.
+    static void Cancelar();
 };
