@@ -18,7 +18,8 @@ namespace {
 
 constexpr std::size_t QuotedPrintableLine = 76;  // RFC 2045: at most 76 characters a line
 constexpr std::size_t Base64Line = 76;
-constexpr std::size_t EncodedWordBytes = 45;  // 60 base64 characters: each encoded word under 75
+// 52 base64 characters: a header line with its name and one encoded word stays within 78.
+constexpr std::size_t EncodedWordBytes = 39;
 
 // The code points of a UTF-8 text; an invalid byte gives nullopt in its place.
 std::vector<std::optional<char32_t>> DecodeUtf8(std::string_view AText) {
@@ -104,27 +105,31 @@ std::string HeaderText(std::string_view AText) {
     return out;
 }
 
+// An address without line breaks, so that no address can add a header.
+std::string WithoutLineBreaks(std::string_view AAddress) {
+    std::string out;
+    for (const char c : AAddress) {
+        if (c != '\r' && c != '\n') out += c;
+    }
+    return out;
+}
+
 std::string Mailbox(const std::string& AName, const std::string& AAddress) {
-    if (AName.empty()) return "<" + AAddress + ">";
-    if (!IsAscii(AName)) return HeaderText(AName) + " <" + AAddress + ">";
+    const std::string address = WithoutLineBreaks(AAddress);
+    if (AName.empty()) return "<" + address + ">";
+    if (!IsAscii(AName)) return HeaderText(AName) + " <" + address + ">";
     std::string quoted = "\"";
     for (const char c : AName) {
         if (c == '"' || c == '\\') quoted += '\\';
         quoted += c;
     }
-    return quoted + "\" <" + AAddress + ">";
+    return quoted + "\" <" + address + ">";
 }
 
-// The addresses folded one a line; a line break inside an address is dropped, so that no
-// address can add a header.
+// The addresses folded one a line.
 std::string AddressList(const std::vector<std::string>& AAddresses) {
     std::string out;
-    for (const std::string& address : AAddresses) {
-        if (!out.empty()) out += ",\r\n ";
-        for (const char c : address) {
-            if (c != '\r' && c != '\n') out += c;
-        }
-    }
+    for (const std::string& address : AAddresses) out += (out.empty() ? "" : ",\r\n ") + WithoutLineBreaks(address);
     return out;
 }
 
@@ -248,7 +253,7 @@ std::vector<std::string> SplitAddressList(std::string_view AList) {
 }
 
 std::string ComposeMessage(const MailMessage& AMessage) {
-    const std::string boundary = "=_rr_" + RandomHex(32);
+    const std::string boundary = "=_rr_" + RandomHex(24);
     std::string out;
     out += "Date: " + DateHeader() + "\r\n";
     out += "From: " + Mailbox(AMessage.fromName, AMessage.fromAddress) + "\r\n";
