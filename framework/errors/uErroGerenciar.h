@@ -17,8 +17,9 @@
 // The e-mail goes through the relay account below on a background sender (uEnviarMailThread.h);
 // its failure is not reported.
 //
-// Threads: the hook runs on any thread; the state is shared and guarded by one lock, never held
-// while a dialog is shown or a screenshot saved by another thread waits.
+// Threads: the hook runs on any thread. The state is shared and guarded by one lock, which is
+// never held while a dialog is shown; a raise on one thread waits while another thread's raise
+// saves its screenshot.
 
 #include "framework/errors/uErroGravarLog.h"
 
