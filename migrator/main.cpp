@@ -10,6 +10,7 @@
 // message loop (a program folder that has no Windows name) ends the program with exit code 1 and
 // its message on standard error, and in a message box when there is a screen to show it on.
 #include "framework/Padrao.Utils.h"
+#include "framework/errors/uErroGerenciar.h"  // its start-up installs the raise hook
 #include "migrator/TovraRirorizaRazuvaza.View.h"
 #include "platform/qt/Qt.Application.h"
 #include "platform/qt/Qt.EndSignals.h"

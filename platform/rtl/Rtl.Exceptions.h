@@ -60,3 +60,25 @@ class EFOpenError : public EOSError {
 public:
     using EOSError::EOSError;
 };
+
+// Faults of the processor that the operating system delivers (Win.RaiseNotify.h makes them
+// from signals). EExternalException is a fault that has no more specific class.
+class EExternal : public Exception {
+public:
+    using Exception::Exception;
+};
+
+class EAccessViolation : public EExternal {
+public:
+    using EExternal::EExternal;
+};
+
+class EDivByZero : public EExternal {
+public:
+    EDivByZero() : EExternal("Division by zero") {}
+};
+
+class EExternalException : public EExternal {
+public:
+    using EExternal::EExternal;
+};

@@ -29,6 +29,7 @@ std::string SystemErrorMessage(unsigned code) {
     case ERROR_SERVICE_DOES_NOT_EXIST: return "The specified service does not exist as an installed service";
     case ERROR_SERVICE_NOT_ACTIVE: return "The service has not been started";
     case ERROR_PROCESS_ABORTED: return "The process terminated unexpectedly";
+    case ERROR_DC_NOT_FOUND: return "Invalid device context (DC) handle";
     default: return "System error " + std::to_string(code);
     }
 }

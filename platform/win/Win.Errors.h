@@ -26,6 +26,7 @@ inline constexpr unsigned ERROR_SERVICE_ALREADY_RUNNING = 1056;
 inline constexpr unsigned ERROR_SERVICE_DOES_NOT_EXIST = 1060;
 inline constexpr unsigned ERROR_SERVICE_NOT_ACTIVE = 1062;
 inline constexpr unsigned ERROR_PROCESS_ABORTED = 1067;
+inline constexpr unsigned ERROR_DC_NOT_FOUND = 1425;
 
 struct SystemError {
     unsigned code;        // Windows error code
