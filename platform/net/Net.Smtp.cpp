@@ -193,7 +193,11 @@ SmtpClient::~SmtpClient() = default;
 
 void SmtpClient::Disconnect() {
     FHandles.reset();
-    FConnected = false;
+}
+
+void SmtpClient::SetCancellation(std::shared_ptr<SmtpCancellation> ACancellation) {
+    Disconnect();
+    FCancellation = std::move(ACancellation);
 }
 
 void SmtpClient::TestLogin(const SmtpServer& AServer) {
@@ -230,7 +234,6 @@ void SmtpClient::Send(const SmtpServer& AServer, const SmtpEnvelope& AEnvelope, 
     // A failure before the message was under way leaves no connection to keep.
     const bool sending = handles.stage == SmtpStage::Send && result != CURLE_LOGIN_DENIED;
     const std::exception_ptr failure = result != CURLE_OK ? handles.Failure(result) : nullptr;
-    FConnected = sending;
     if (!sending) Disconnect();
     if (failure) std::rethrow_exception(failure);
 }

@@ -92,9 +92,6 @@ public:
     SmtpClient(const SmtpClient&) = delete;
     SmtpClient& operator=(const SmtpClient&) = delete;
 
-    // True while the connection of an earlier send is open for the next one.
-    bool Connected() const { return FConnected; }
-
     // Connects to AServer and authenticates, then disconnects. Raises ESmtpError (ESmtpReplyError
     // for a negative reply) with the stage that failed.
     void TestLogin(const SmtpServer& AServer);
@@ -109,14 +106,14 @@ public:
     // Closes a kept connection (QUIT); a no-op without one.
     void Disconnect();
 
-    // Takes effect from the next connection on.
-    void SetCancellation(std::shared_ptr<SmtpCancellation> ACancellation) { FCancellation = std::move(ACancellation); }
+    // Closes an open connection first, so that every socket of the client goes through
+    // ACancellation.
+    void SetCancellation(std::shared_ptr<SmtpCancellation> ACancellation);
 
 private:
     struct Handles;
 
     std::unique_ptr<Handles> FHandles;  // the connection's libcurl handles, while it is open
-    bool FConnected = false;
     std::shared_ptr<SmtpCancellation> FCancellation;
 };
 
