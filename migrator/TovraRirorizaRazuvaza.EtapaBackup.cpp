@@ -78,15 +78,5 @@ void TEtapaBackup::Executar(const TListaConexoes& AConexoes, TPaginaEtapa& APagi
 
 void TEtapaBackup::Falhar(TPaginaEtapa& APagina, const std::string& AMensagem) {
     FSituacao = TSituacaoBackup::Falhou;
-    // The log file may be what failed: writing the failure to it may fail again, and the operator
-    // is told either way.
-    try {
-        APagina.FinalizarProcessamento(true);
-    } catch (const std::exception&) {
-    }
-    try {
-        APagina.RegistrarLinha("Erro ao realizar backup: " + AMensagem);
-    } catch (const std::exception&) {
-    }
-    APagina.Abortar("Erro ao realizar backup:\r\n" + AMensagem);
+    ReportarFalha(APagina, "Erro ao realizar backup: " + AMensagem, "Erro ao realizar backup:\r\n" + AMensagem);
 }

@@ -100,17 +100,7 @@ void TEtapaRestore::Efetuar(const TListaConexoes& AConexoes, bool ABackupHabilit
     } catch (const std::exception& E) {
         erro = E.what();
     }
-    // The log file may be what failed: writing the failure to it may fail again, and the operator
-    // is told either way.
-    try {
-        APagina.FinalizarProcessamento(true);
-    } catch (const std::exception&) {
-    }
-    try {
-        linha("Erro ao realizar restore: " + erro);
-    } catch (const std::exception&) {
-    }
-    APagina.Abortar("Erro ao realizar restore: \r\n\r\n" + erro);
+    ReportarFalha(APagina, "Erro ao realizar restore: " + erro, "Erro ao realizar restore: \r\n\r\n" + erro);
 }
 
 void TEtapaRestore::EscolherBackups(const TListaConexoes& AConexoes, bool ABackupHabilitado, TListaBackups& ABackups,

@@ -27,3 +27,8 @@ public:
 protected:
     ~TPaginaEtapa() = default;
 };
+
+// A step's run that failed: the end of the busy state with the error flag, ALinha for the pane and
+// the log, then Abortar with ACaixa. The log file may be what failed: writing the failure to it
+// may fail again, and the operator is told by the box either way.
+void ReportarFalha(TPaginaEtapa& APagina, const std::string& ALinha, const std::string& ACaixa);

@@ -666,12 +666,6 @@ void TFormRirorizaRazuvaza::OnCheckBoxClick(QObject* ASender) {
     ExibirBackupsDoIni();
 }
 
-// ---- The steps' places ---------------------------------------------------------------------------
-// Entering the removal and installation pages starts their step. Their work comes with the steps.
-
-void TFormRirorizaRazuvaza::DesinstalarFirebird() {}
-
-void TFormRirorizaRazuvaza::InstalarFirebird() {}
 
 // ---- Databases and connections ---------------------------------------------------------------------
 
@@ -700,7 +694,9 @@ void TFormRirorizaRazuvaza::AtualizarCaminhosBancos() {
     }
 }
 
-// ---- Backup and restore steps ---------------------------------------------------------------------
+// ---- The steps ----------------------------------------------------------------------------------------
+// Each step's work is a Qt-free unit; the window hands it the page (TPaginaJanela: its pane, wait
+// panel, summary and dialogs) and what it needs.
 
 class TFormRirorizaRazuvaza::TPaginaJanela final : public TPaginaEtapa {
 public:
@@ -712,7 +708,9 @@ public:
     void AdicionarLog(const std::string& ATexto, bool AErro) override { F.AdicionarLog(ATexto, AErro); }
     void IniciarProcessamento() override { F.IniciarProcessamento(FPainelAguarde); }
     void FinalizarProcessamento(bool AErro) override { F.FinalizarProcessamento(FPainelAguarde, AErro); }
-    void ExibirResumo(const std::vector<std::string>& ALinhas) override { (F.*FResumo)(ALinhas); }
+    void ExibirResumo(const std::vector<std::string>& ALinhas) override {
+        if (FResumo != nullptr) (F.*FResumo)(ALinhas);
+    }
     void Abortar(const std::string& AMensagem) override { TDialog::Abort(AMensagem, true); }
 
 private:
@@ -737,6 +735,19 @@ void TFormRirorizaRazuvaza::EfetuarRestore() {
     TPaginaJanela pagina(*this, pnlAguardeRestore, &TFormRirorizaRazuvaza::ExibirResumoRestore);
     FEtapaRestore.Efetuar(FConexoes != nullptr ? *FConexoes : TListaConexoes{}, EtapaHabilitada(TEtapaEnum::Backup),
                           pagina, FBackupList, FHoraInicioRestore);
+}
+
+void TFormRirorizaRazuvaza::DesinstalarFirebird() {
+    TPaginaJanela pagina(*this, pnlAguardeDesinstalandoFB3, nullptr);
+    EfetuarEtapaServidor(pagina, [this](const AMigrationCallBack& ACallBack) { FMigratorService->DesinstalarFirebird(ACallBack); },
+                         TextosDesinstalacao);
+}
+
+void TFormRirorizaRazuvaza::InstalarFirebird() {
+    TPaginaJanela pagina(*this, pnlAguardeInstalandoFB5, nullptr);
+    EfetuarEtapaServidor(
+        pagina, [this](const AMigrationCallBack& ACallBack) { FMigratorService->BaixarEInstalarFirebird503(ACallBack); },
+        TextosInstalacao);
 }
 
 // The compatibility trigger follows the summary (its step comes later).

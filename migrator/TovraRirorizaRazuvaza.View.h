@@ -25,6 +25,7 @@
 #include "migrator/TovraRirorizaRazuvaza.Etapa.h"
 #include "migrator/TovraRirorizaRazuvaza.EtapaBackup.h"
 #include "migrator/TovraRirorizaRazuvaza.EtapaRestore.h"
+#include "migrator/TovraRirorizaRazuvaza.EtapaServidor.h"
 #include "migrator/TovraRirorizaRazuvaza.Navegacao.h"
 #include "migrator/TovraRirorizaRazuvaza.Rodape.h"
 #include "migrator/TovraRirorizaRazuvaza.Service.h"
@@ -133,17 +134,16 @@ private:
     void OnCheckBoxClick(QObject* ASender);
     void chkPDVClick();
 
-    // What entering a page starts: the removal's and installation's work comes with their steps.
-    void DesinstalarFirebird();
-    void InstalarFirebird();
 
     // Databases and connections.
     TListaConexoes CarregarConexoes();
     void RecarregarConexoes();
     void AtualizarCaminhosBancos();
 
-    // The backup and restore steps drive their pages through TPaginaJanela.
+    // The steps drive their pages through TPaginaJanela (a page without summary: nullptr).
     class TPaginaJanela;
+    void DesinstalarFirebird();
+    void InstalarFirebird();
     void EfetuarBackup();
     void ExibirResumoBackup(const std::vector<std::string>& ALinhas);
     void EfetuarRestore();

@@ -29,16 +29,22 @@ bool StartsWith(const std::string& text, const std::string& prefix) {
     return !prefix.empty() && text.compare(0, prefix.size(), prefix) == 0;
 }
 
-// The parent id from /proc/<pid>/stat; the name field may hold blanks and parentheses, so the
-// fields are counted after its last ')'.
-std::uint32_t ParentOf(const std::string& stat) {
-    const auto close = stat.rfind(')');
-    if (close == std::string::npos) return 0;
-    std::istringstream fields(stat.substr(close + 1));
+// The state and the parent id from /proc/<pid>/stat; the name field may hold blanks and
+// parentheses, so the fields are counted after its last ')'.
+struct StatFields {
     std::string state;
+    std::uint32_t parent = 0;
+};
+
+StatFields ReadStat(const std::string& stat) {
+    StatFields result;
+    const auto close = stat.rfind(')');
+    if (close == std::string::npos) return result;
+    std::istringstream fields(stat.substr(close + 1));
     long parent = 0;
-    fields >> state >> parent;
-    return parent > 0 ? static_cast<std::uint32_t>(parent) : 0;
+    fields >> result.state >> parent;
+    result.parent = parent > 0 ? static_cast<std::uint32_t>(parent) : 0;
+    return result;
 }
 
 std::vector<std::string> SplitNul(const std::string& bytes) {
@@ -82,13 +88,15 @@ std::vector<ProcessEntry> SnapshotProcesses() {
         if (name.empty() || !std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; }))
             continue;
         const fs::path folder = it->path();
-        const std::string stat = ReadSmallFile(folder / "stat");
-        if (stat.empty()) continue;  // ended meanwhile
+        const StatFields stat = ReadStat(ReadSmallFile(folder / "stat"));
+        // Ended (meanwhile, or a zombie whose parent has not reaped it yet: Windows lists no ended
+        // process, and a zombie's environment no longer tells its machine).
+        if (stat.state.empty() || stat.state == "Z" || stat.state == "X") continue;
         if (OnAnotherMachine(folder, ownMachine)) continue;
 
         ProcessEntry entry;
         entry.processId = static_cast<std::uint32_t>(std::stoul(name));
-        entry.parentProcessId = ParentOf(stat);
+        entry.parentProcessId = stat.parent;
 
         std::error_code linkError;
         std::string executable = fs::read_symlink(folder / "exe", linkError).string();

@@ -23,6 +23,7 @@
 #include <optional>
 #include <thread>
 #include <tuple>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -464,6 +465,28 @@ TEST(ProcessList, TerminateRefusesIdsThatNameNoProcess) {
     EXPECT_FALSE(win::TerminateProcessById(0, 0));  // kill(0) would hit our own process group
     EXPECT_FALSE(win::TerminateProcessById(0xFFFFFFFF, 0));  // kill(-1) would hit everything
     EXPECT_FALSE(win::TerminateProcessById(static_cast<std::uint32_t>(INT_MAX), 0));  // above pid_max
+}
+
+// An ended process that its parent has not reaped yet (a zombie) has ended: it is not listed.
+TEST(ProcessList, AnEndedProcessNotYetReapedIsLeftOut) {
+    const pid_t filho = ::fork();
+    ASSERT_GE(filho, 0);
+    if (filho == 0) ::_exit(0);
+    std::string estado;
+    for (int i = 0; i < 500 && estado != "Z"; ++i) {  // up to 5 s for the child to end
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::ifstream stat("/proc/" + std::to_string(filho) + "/stat");
+        std::string linha;
+        std::getline(stat, linha);
+        const auto fim = linha.rfind(')');
+        estado = fim == std::string::npos ? "" : linha.substr(fim + 2, 1);
+    }
+    ASSERT_EQ(estado, "Z");
+    const std::vector<win::ProcessEntry> snapshot = win::SnapshotProcesses();
+    EXPECT_TRUE(std::none_of(snapshot.begin(), snapshot.end(), [&](const win::ProcessEntry& AEntrada) {
+        return AEntrada.processId == static_cast<std::uint32_t>(filho);
+    }));
+    ::waitpid(filho, nullptr, 0);
 }
 
 // Each prefix is one machine: a process started for another prefix is not in this one's snapshot.
