@@ -112,6 +112,44 @@ TEST_F(MigratorService, GetVersaoFirebirdReadsTheDefaultInstancesFolderName) {
     }
 }
 
+// The registered uninstall command: the plain Uninstall key first, its subkeys in the registry's
+// order, "Firebird" anywhere in the display name ignoring case, empty commands passed over, the
+// command returned as it stands.
+TEST_F(MigratorService, GetDesinstaladorRegistroFindsTheFirstFirebirdEntry) {
+    const std::string plain = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+    const std::string wow = "SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+    struct Entrada {
+        std::string chave, nome, comando;
+    };
+    struct Caso {
+        const char* caso;
+        std::vector<Entrada> entradas;
+        std::string esperado;
+    };
+    const Caso casos[] = {
+        {"nothing registered", {}, ""},
+        {"another product only", {{plain + "Editor", "Editor de Texto", "C:\\e\\unins.exe"}}, ""},
+        {"the word in lower case", {{plain + "FB", "firebird server 3.0", "C:\\fb\\unins000.exe"}}, "C:\\fb\\unins000.exe"},
+        {"an empty command is passed over",
+         {{plain + "A FB", "Firebird 2.5", ""}, {plain + "B FB", "Firebird 3.0", "C:\\b.exe"}}, "C:\\b.exe"},
+        {"the first in the registry's order",
+         {{plain + "Zeta", "Firebird Z", "C:\\z.exe"}, {plain + "alpha", "Firebird A", "C:\\a.exe"}}, "C:\\a.exe"},
+        {"the plain key before WOW6432Node",
+         {{wow + "A", "Firebird 32", "C:\\w.exe"}, {plain + "Z", "Firebird 64", "C:\\p.exe"}}, "C:\\p.exe"},
+        {"WOW6432Node alone", {{wow + "A", "Firebird 32", "\"C:\\w x.exe\" /LOG"}}, "\"C:\\w x.exe\" /LOG"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.caso);
+        win::RegDeleteKey("SOFTWARE\\Microsoft");
+        win::RegDeleteKey("SOFTWARE\\WOW6432Node");
+        for (const Entrada& e : c.entradas) {
+            win::RegSetString(e.chave, "DisplayName", e.nome);
+            win::RegSetString(e.chave, "UninstallString", e.comando);
+        }
+        EXPECT_EQ(TMigratorServiceTestAccess::GetDesinstaladorRegistro(), c.esperado);
+    }
+}
+
 TEST_F(MigratorService, StartsWithNoDownloadProgress) {
     EXPECT_EQ(TMigratorServiceTestAccess(servico).UltimoBloco(), 0);
 }
