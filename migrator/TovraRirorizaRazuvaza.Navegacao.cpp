@@ -1,5 +1,7 @@
 #include "migrator/TovraRirorizaRazuvaza.Navegacao.h"
 
+#include <algorithm>
+
 namespace {
 
 bool Valor(const std::map<const TEtapaEnum*, bool>& AMapa, const TEtapaEnum* AEtapa) {
@@ -48,8 +50,8 @@ TEstadoPainel TNavegacaoEtapas::EstadoPainel(const TEtapaEnum* AEtapa, const TEt
     return {TCorPainel::Desabilitada, false};
 }
 
-int PosicaoIconeEsquerda(int ALarguraCliente, int ALarguraTexto) {
-    return ALarguraTexto + (ALarguraCliente - ALarguraTexto) / 2 + 6;
+int PosicaoIconeEsquerda(int ALarguraCliente, int ALarguraTexto, int ALarguraImagem) {
+    return std::min(ALarguraTexto + (ALarguraCliente - ALarguraTexto) / 2 + 6, ALarguraCliente - ALarguraImagem);
 }
 
 int PosicaoIconeTopo(int AAlturaPainel, int AAlturaImagem) { return (AAlturaPainel - AAlturaImagem) / 2; }

@@ -47,7 +47,9 @@ private:
 };
 
 // Left of a panel's tick, just right of its centred caption of width ALarguraTexto:
-// ALarguraTexto + (ALarguraCliente - ALarguraTexto) / 2 + 6, the division truncating.
-int PosicaoIconeEsquerda(int ALarguraCliente, int ALarguraTexto);
+// ALarguraTexto + (ALarguraCliente - ALarguraTexto) / 2 + 6, the division truncating; but never
+// so far right that the tick (ALarguraImagem wide) leaves the panel, as a caption drawn in a
+// wider font than the system's would push it.
+int PosicaoIconeEsquerda(int ALarguraCliente, int ALarguraTexto, int ALarguraImagem);
 // Top of a tick centred vertically in its panel, truncating.
 int PosicaoIconeTopo(int AAlturaPainel, int AAlturaImagem);

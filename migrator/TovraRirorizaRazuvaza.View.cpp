@@ -613,9 +613,9 @@ void TFormRirorizaRazuvaza::AtualizarMenuLateral() {
 void TFormRirorizaRazuvaza::ExibirIconeEtapa(vcl::TPanel* APainel) {
     FFonteCanvas = APainel->font();
     const int largura = GetLarguraTexto(vcl::FromQString(APainel->text()));
-    const int esquerda = PosicaoIconeEsquerda(APainel->contentsRect().width(), largura);
     for (vcl::TImage* imagem : APainel->findChildren<vcl::TImage*>()) {
-        imagem->move(esquerda, PosicaoIconeTopo(APainel->height(), imagem->height()));
+        imagem->move(PosicaoIconeEsquerda(APainel->contentsRect().width(), largura, imagem->width()),
+                     PosicaoIconeTopo(APainel->height(), imagem->height()));
         imagem->show();
     }
 }

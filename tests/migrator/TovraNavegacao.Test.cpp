@@ -79,9 +79,10 @@ TEST(NavegacaoEtapas, SidePanelStates) {
 }
 
 TEST(NavegacaoEtapas, TickRightOfTheCentredCaption) {
-    EXPECT_EQ(PosicaoIconeEsquerda(225, 81), 81 + 72 + 6);
-    EXPECT_EQ(PosicaoIconeEsquerda(225, 80), 80 + 72 + 6);  // 145 / 2 truncates
-    EXPECT_EQ(PosicaoIconeEsquerda(100, 120), 120 - 10 + 6);  // wider than the panel: toward zero
+    EXPECT_EQ(PosicaoIconeEsquerda(225, 81, 16), 81 + 72 + 6);
+    EXPECT_EQ(PosicaoIconeEsquerda(225, 80, 16), 80 + 72 + 6);  // 145 / 2 truncates
+    EXPECT_EQ(PosicaoIconeEsquerda(225, 200, 16), 225 - 16);   // 218 would leave the panel
+    EXPECT_EQ(PosicaoIconeEsquerda(100, 120, 16), 100 - 16);   // a caption wider than the panel
     EXPECT_EQ(PosicaoIconeTopo(48, 16), 16);
     EXPECT_EQ(PosicaoIconeTopo(47, 16), 15);
 }
