@@ -5,5 +5,9 @@
 inline constexpr const char* UsuarioAdministrador = "SYSDBA";
 inline constexpr const char* SenhaAdministrador = "ravenpost";
 
+// The auxiliary database of the database list: derived from the main one, without a connection
+// definition of its own, and never given the compatibility trigger.
+inline constexpr const char* NomeBancoAuxiliar = "TovraAuxiliar";
+
 // The line that separates the parts of a step's output in the log panes and the run log.
 inline constexpr const char* SeparadorLog = "-------------------------------------------------------------------------";

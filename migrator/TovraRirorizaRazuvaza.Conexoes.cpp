@@ -12,7 +12,6 @@
 namespace {
 
 const char* const NomeTovra = "TOVRA";
-const char* const NomeAuxiliar = "TovraAuxiliar";
 const char* const ArquivoAuxiliar = "TovraAuxiliar.fdb";
 
 bool MesmoTexto(const std::string& A, const std::string& B) { return UpperCase(A) == UpperCase(B); }
@@ -64,7 +63,7 @@ TListaConexoes CarregarConexoes(fb::ConnectionDefs& ADefinicoes, fb::Connection&
                                                       Parametro(ADefinicoes, nome, "Database"));
             lista.push_back(conexao);
             if (!AOpcoes.ApenasPDV && MesmoTexto(nome, NomeTovra)) {
-                lista.push_back(std::make_shared<TConexao>(NomeAuxiliar, conexao->Host(), conexao->Porta(),
+                lista.push_back(std::make_shared<TConexao>(NomeBancoAuxiliar, conexao->Host(), conexao->Porta(),
                                                            CaminhoAuxiliar(conexao->Caminho())));
             }
         } catch (const std::exception& E) {

@@ -12,6 +12,7 @@
 #include "platform/qt/Qt.Images.h"
 #include "platform/qt/Qt.RichEdit.h"
 #include "platform/qt/Qt.Text.h"
+#include "platform/rtl/Rtl.Exceptions.h"
 #include "platform/rtl/Rtl.IOUtils.h"
 #include "platform/rtl/Rtl.SysUtils.h"
 
@@ -450,6 +451,7 @@ void TFormRirorizaRazuvaza::CriarConfiguracao(QWidget* APagina) {
     lblBackupsIni = CriarLabel(APagina, "lblBackupsIni", 28, 113, "");
     lblBackupsIni->hide();
     btnExecutarTrigger = CriarBotao(APagina, "btnExecutarTrigger", QRect(20, 162, 127, 25), "Executar trigger");
+    connect(btnExecutarTrigger, &QPushButton::clicked, this, [this] { btnExecutarTriggerClick(); });
 }
 
 void TFormRirorizaRazuvaza::CriarRodape() {
@@ -641,6 +643,24 @@ void TFormRirorizaRazuvaza::btnBackupClick() { EfetuarBackup(); }
 
 void TFormRirorizaRazuvaza::chkPDVClick() { AtualizarCaminhosBancos(); }
 
+// The silent abort of a flagged notice was shown already; any other failure gets its box. Both
+// leave the wizard in its error state.
+void TFormRirorizaRazuvaza::btnExecutarTriggerClick() {
+    std::string falha;
+    try {
+        ExecuteTrigger(true);
+        TDialog::Info("Trigger criada com sucesso", true);
+        return;
+    } catch (const EAbort&) {
+        FinalizarProcessamento(nullptr, true);
+        throw;
+    } catch (const std::exception& E) {
+        falha = E.what();
+    }
+    FinalizarProcessamento(nullptr, true);
+    TDialog::Abort("Erro na execução da Trigger\r\n\r\n" + falha, true);
+}
+
 void TFormRirorizaRazuvaza::imgConfigClick() {
     if (FEtapaAtual == TEtapaEnum::Configuracao) return;
     for (int i = 0; i < PageControl1->count(); ++i) PageControl1->setTabVisible(i, false);
@@ -750,10 +770,55 @@ void TFormRirorizaRazuvaza::InstalarFirebird() {
         TextosInstalacao);
 }
 
-// The compatibility trigger follows the summary (its step comes later).
 void TFormRirorizaRazuvaza::ExibirResumoRestore(const std::vector<std::string>& ALinhas) {
     ExibirResumo(ALinhas);
+    ExecuteTrigger(false);
     vcl::ProcessMessages();
+}
+
+// A run of the trigger in one of its two modes: the notice's text or the current pane.
+class TFormRirorizaRazuvaza::TDestinoJanela final : public TDestinoTrigger {
+public:
+    TDestinoJanela(TFormRirorizaRazuvaza& AForm, bool ANoAviso) : F(AForm), FNoAviso(ANoAviso) {}
+
+    void Reportar(const std::string& ATexto, bool AErro) override {
+        if (FNoAviso) F.AtualizarMensagemTemporaria(ATexto, AErro);
+        else F.AdicionarLog(ATexto, AErro);
+    }
+    void ScriptExecutado(const std::string& ANome) override {
+        if (FNoAviso) F.AtualizarMensagemTemporaria("Script de trigger executado com sucesso.", false);
+        else F.RegistrarLinha(ANome + " Script de trigger executado com sucesso.");
+    }
+    void FalhaScript(const std::string& AMensagem) override {
+        if (!FNoAviso) F.RegistrarLinha("Erro ao executar script: " + AMensagem);
+    }
+    void RegistrarLinha(const std::string& ALinha) override { F.RegistrarLinha(ALinha); }
+    void FinalizarComErro() override { F.FinalizarProcessamento(nullptr, true); }
+    TListaConexoes RecarregarConexoes() override {
+        F.FDefinicoes.Close();
+        F.RecarregarConexoes();
+        return *F.FConexoes;
+    }
+
+private:
+    TFormRirorizaRazuvaza& F;
+    bool FNoAviso;
+};
+
+void TFormRirorizaRazuvaza::ExecuteTrigger(bool AExibirMensagem) {
+    struct TLiberaAviso {
+        std::unique_ptr<TMensagemTemporaria>& Aviso;
+        ~TLiberaAviso() { const std::unique_ptr<TMensagemTemporaria> liberado = std::move(Aviso); }
+    } const liberaAviso{FMensagemTemporaria};
+    TDestinoJanela destino(*this, AExibirMensagem);
+    if (AExibirMensagem) FMensagemTemporaria = std::make_unique<TMensagemTemporaria>("Verificando serviço do Firebird..", 500);
+    FEtapaTrigger.Executar(destino);
+}
+
+void TFormRirorizaRazuvaza::AtualizarMensagemTemporaria(const std::string& ATexto, bool AErro) {
+    if (FMensagemTemporaria == nullptr) return;
+    FMensagemTemporaria->SetMensagem(ATexto);
+    if (AErro) TDialog::Abort(ATexto, true);
 }
 
 void TFormRirorizaRazuvaza::ExibirResumo(const std::vector<std::string>& ALinhas) {

@@ -26,6 +26,7 @@
 #include "migrator/TovraRirorizaRazuvaza.EtapaBackup.h"
 #include "migrator/TovraRirorizaRazuvaza.EtapaRestore.h"
 #include "migrator/TovraRirorizaRazuvaza.EtapaServidor.h"
+#include "migrator/TovraRirorizaRazuvaza.EtapaTrigger.h"
 #include "migrator/TovraRirorizaRazuvaza.Navegacao.h"
 #include "migrator/TovraRirorizaRazuvaza.Rodape.h"
 #include "migrator/TovraRirorizaRazuvaza.Service.h"
@@ -46,6 +47,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
+class TMensagemTemporaria;
 
 namespace vcl {
 class TImage;
@@ -133,7 +135,7 @@ private:
     void tsConfigShow();
     void OnCheckBoxClick(QObject* ASender);
     void chkPDVClick();
-
+    void btnExecutarTriggerClick();
 
     // Databases and connections.
     TListaConexoes CarregarConexoes();
@@ -148,6 +150,14 @@ private:
     void ExibirResumoBackup(const std::vector<std::string>& ALinhas);
     void EfetuarRestore();
     void ExibirResumoRestore(const std::vector<std::string>& ALinhas);
+    // The compatibility trigger: AExibirMensagem true reports in a notice (the configuration
+    // page's button), false in the current pane (the end of the restore). Raises the first
+    // failure's error.
+    class TDestinoJanela;
+    void ExecuteTrigger(bool AExibirMensagem);
+    // The notice's text; a flagged one is shown in a box that ends the run silently. Nothing
+    // without a notice.
+    void AtualizarMensagemTemporaria(const std::string& ATexto, bool AErro);
     // Replaces the current pane by ALinhas (each to the log file too) and scrolls to its end.
     void ExibirResumo(const std::vector<std::string>& ALinhas);
 
@@ -178,6 +188,8 @@ private:
     fb::ConnectionDefs FDefinicoes;
     fb::Connection FConexaoBanco{FDefinicoes};
     TEtapaRestore FEtapaRestore{*FMigratorService, *FArquivoIni, FConexaoBanco};
+    TEtapaTrigger FEtapaTrigger{*FMigratorService, FConexaoBanco};
+    std::unique_ptr<TMensagemTemporaria> FMensagemTemporaria;  // the trigger's notice, while it runs
     std::unique_ptr<TListaConexoes> FConexoes;  // none until the databases are first loaded
     TListaBackups FBackupList;
     bool FHasError = false;

@@ -16,6 +16,7 @@
 #include "platform/win/Win.Files.h"
 #include "platform/win/Win.Paths.h"
 #include "platform/win/Win.Ports.h"
+#include "platform/win/Win.Prefix.h"
 #include "platform/win/Win.Registry.h"
 #include "support/Firebird.h"
 #include "support/FormRirorizaRazuvazaAccess.h"
@@ -528,12 +529,18 @@ TEST_F(JanelaComBancos, BackUpThenRestoreOnTheNewServer) {
     ASSERT_EQ(Acesso().EtapaAtual(), TEtapaEnum::Restore);
     EXPECT_TRUE(vcl::AnsweredBoxes().empty());
     const std::vector<std::string> pane = Linhas("memLogRestore");
-    ASSERT_EQ(pane.size(), 5u);
+    ASSERT_EQ(pane.size(), 9u);
     EXPECT_EQ(pane[0], Separador);
     EXPECT_TRUE(std::regex_match(pane[1], std::regex(R"(Tempo decorrido: 00:00:\d\d)"))) << pane[1];
     EXPECT_EQ(pane[2], "Restore concluído: C:\\Tovra Sistemas\\TOVRA.FDB");
     EXPECT_EQ(pane[3], "Restore concluído: C:\\Tovra Sistemas\\TovraAuxiliar.fdb");
     EXPECT_EQ(pane[4], Separador);
+    // the compatibility trigger, on Tovra only
+    EXPECT_EQ(std::vector<std::string>(pane.begin() + 5, pane.end()),
+              (std::vector<std::string>{"Verificando status do serviço Firebird...",
+                                        "Serviço FirebirdServerDefaultInstance está em execução",
+                                        "Serviço Firebird está rodando corretamente.",
+                                        "Tovra Script de trigger executado com sucesso."}));
     EXPECT_FALSE(Acesso().HasError());
     EXPECT_TRUE(form->Enabled());
     EXPECT_FALSE(W("pnlAguardeRestore")->isVisible());
@@ -545,6 +552,8 @@ TEST_F(JanelaComBancos, BackUpThenRestoreOnTheNewServer) {
     conexao.OpenDatabase("localhost", "3050", Sistemas + "TOVRA.FDB", "SYSDBA", kFirebirdPassword);
     EXPECT_EQ(conexao.SelectColumn("select mon$ods_major from mon$database"), std::vector<std::string>{"13"});
     EXPECT_EQ(conexao.SelectColumn("select NOME from CLIENTE order by ID"), (std::vector<std::string>{"Ana", "Rui"}));
+    EXPECT_EQ(conexao.SelectColumn("select count(*) from rdb$triggers where rdb$trigger_name = 'TOVRA_FIREBIRD_5'"),
+              std::vector<std::string>{"1"});
     std::vector<std::string> guardados;
     for (const auto& entrada : fs::directory_iterator(PastaSistemas()))
         if (std::regex_match(entrada.path().filename().string(), std::regex(R"(TOVRA\.\d{8}_\d{6}\.FDB)")))
@@ -623,7 +632,7 @@ TEST_F(JanelaComBancos, TheRemovalWithoutFirebird3EndsWellAndTheRestoreFollows) 
     Clicar("btnProximo");
     ASSERT_EQ(Acesso().EtapaAtual(), TEtapaEnum::Restore);
     EXPECT_FALSE(Acesso().HasError());
-    EXPECT_EQ(Linhas("memLogRestore").back(), Separador);
+    EXPECT_EQ(Linhas("memLogRestore").back(), "Tovra Script de trigger executado com sucesso.");
 }
 
 // An installation whose download cannot connect: the reason in the pane, the log and the box;
@@ -660,6 +669,77 @@ TEST_F(JanelaComBancos, AnInstallationThatCannotDownloadShowsWhy) {
     form->close();  // no question after a failure
     EXPECT_TRUE(vcl::AnsweredBoxes().empty());
     EXPECT_FALSE(form->isVisible());
+}
+
+// ---- The compatibility trigger from the configuration page ---------------------------------------
+
+// TOVRA.FDB on the new server, its definition on the machine's port 3050, Firebird 5.0 the
+// default instance; the window on its configuration page.
+class ExecutarTrigger : public JanelaComBancos {
+protected:
+    void SetUp() override {
+        JanelaComBancos::SetUp();
+        novo->CreateDatabase(PastaSistemas() / "TOVRA.FDB");
+        GravarDefinicoes({{"Tovra", "TOVRA.FDB", "FB", 3050}});
+        InstanciaPadrao("Firebird_5_0");
+        ASSERT_NO_FATAL_FAILURE(AbrirJanela());
+        Clicar("imgConfig");
+    }
+
+    static std::string Triggers() {
+        fb::Connection conexao;
+        conexao.OpenDatabase("localhost", "3050", Sistemas + "TOVRA.FDB", "SYSDBA", kFirebirdPassword);
+        return conexao.SelectColumn("select count(*) from rdb$triggers where rdb$trigger_name = 'TOVRA_FIREBIRD_5'").front();
+    }
+    static bool AvisoAberto() {
+        const QWidgetList janelas = QApplication::topLevelWidgets();
+        return std::any_of(janelas.begin(), janelas.end(),
+                           [](const QWidget* J) { return J->objectName() == "TMensagemTemporaria"; });
+    }
+};
+
+// Twice: the same single trigger, and each time the box says so with no notice left.
+TEST_F(ExecutarTrigger, CreatesTheTriggerAndMayBeRepeated) {
+    for (int vez = 0; vez < 2; ++vez) {
+        vcl::SetNextAnswer(vcl::mrOk);
+        Clicar("btnExecutarTrigger");
+    }
+    ASSERT_EQ(vcl::AnsweredBoxes().size(), 2u);
+    for (const auto& caixa : vcl::AnsweredBoxes()) EXPECT_EQ(caixa.Mensagem, "Trigger criada com sucesso");
+    EXPECT_FALSE(AvisoAberto());
+    EXPECT_FALSE(Acesso().HasError());
+    EXPECT_EQ(Triggers(), "1");
+}
+
+// Firebird 3.0 installed: the failure's box, the error state, nothing created.
+TEST_F(ExecutarTrigger, AnotherVersionFailsWithItsBox) {
+    InstanciaPadrao("Firebird_3_0");
+    vcl::SetNextAnswer(vcl::mrOk);
+    Clicar("btnExecutarTrigger");
+    ASSERT_EQ(vcl::AnsweredBoxes().size(), 1u);
+    EXPECT_EQ(vcl::AnsweredBoxes()[0].Mensagem, "Erro na execução da Trigger\r\n\r\nA versão atual do Firebird é incompatível."
+                                                "\r\nEsta Trigger só pode ser criada na versão 5+ do Firebird");
+    EXPECT_FALSE(AvisoAberto());
+    EXPECT_TRUE(Acesso().HasError());
+    EXPECT_FALSE(Habilitado("btnProximo"));
+    EXPECT_EQ(Triggers(), "0");
+}
+
+// A flagged report of the service check (the check cannot write its batch file) is shown once,
+// in its own box, and ends the run before the version check.
+TEST_F(ExecutarTrigger, AFlaggedNoticeIsShownOnceAndEndsTheRun) {
+    const fs::path temp = win::ToHostPath(win::GetTempPath());
+    fs::remove_all(temp);
+    std::ofstream(temp) << "a file where the folder was";
+    vcl::SetNextAnswer(vcl::mrOk);
+    Clicar("btnExecutarTrigger");
+    fs::remove(temp);
+    ASSERT_EQ(vcl::AnsweredBoxes().size(), 1u);
+    EXPECT_TRUE(vcl::AnsweredBoxes()[0].Mensagem.starts_with("ERRO ao verificar serviço Firebird: "))
+        << vcl::AnsweredBoxes()[0].Mensagem;
+    EXPECT_FALSE(AvisoAberto());
+    EXPECT_TRUE(Acesso().HasError());
+    EXPECT_EQ(Triggers(), "0");
 }
 
 class DemoMachine : public JanelaComBancos {
