@@ -2,6 +2,7 @@
 
 #include "migrator/Tovra.Constantes.h"
 #include "platform/firebird/Fb.Client.h"
+#include "platform/firebird/Fb.ConnectionDefs.h"
 #include "platform/rtl/Rtl.Exceptions.h"
 #include "platform/win/Win.Messages.h"
 
@@ -65,11 +66,19 @@ void TEtapaTrigger::Executar(TDestinoTrigger& ADestino) const {
 }
 
 void TEtapaTrigger::ExecutarNasConexoes(TDestinoTrigger& ADestino) const {
-    const TListaConexoes conexoes = ADestino.RecarregarConexoes();
+    std::string falhas;
+    FDefinicoes.Close();
+    const TListaConexoes conexoes =
+        CarregarConexoes(FDefinicoes, FConexaoBanco, ADestino.OpcoesCarga(), [&ADestino, &falhas](const std::string& ALinha) {
+            falhas += "\r\n" + ALinha;
+            ADestino.RegistrarLinha(ALinha);
+            ADestino.FinalizarComErro();
+        });
+    ADestino.ConexoesCarregadas(conexoes);
     if (conexoes.empty()) {
         ADestino.RegistrarLinha("ERRO: Nenhuma conexão com o banco de dados encontrada.");
         ADestino.FinalizarComErro();
-        throw Exception("Nenhuma conexão com o banco de dados encontrada.");
+        throw Exception("Nenhuma conexão com o banco de dados encontrada." + falhas);
     }
     for (const std::shared_ptr<TConexao>& conexao : conexoes) {
         if (conexao->Nome() == NomeBancoAuxiliar) continue;

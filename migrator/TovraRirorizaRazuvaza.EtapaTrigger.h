@@ -18,7 +18,8 @@
 
 namespace fb {
 class Connection;
-}
+class ConnectionDefs;
+}  // namespace fb
 
 // Executed exactly as written, the blank before each line break included.
 inline constexpr const char* ScriptTrigger =
@@ -38,8 +39,10 @@ public:
     virtual void RegistrarLinha(const std::string& ALinha) = 0;
     // The wizard's error state: the end of a busy state with the error flag.
     virtual void FinalizarComErro() = 0;
-    // The database list rebuilt from a store of connection definitions read again.
-    virtual TListaConexoes RecarregarConexoes() = 0;
+    // How the database list is loaded (the window's point-of-sale box and current step).
+    virtual TOpcoesCarga OpcoesCarga() const = 0;
+    // The database list loaded anew, which the window keeps as its own.
+    virtual void ConexoesCarregadas(const TListaConexoes& AConexoes) = 0;
 
 protected:
     ~TDestinoTrigger() = default;
@@ -47,8 +50,8 @@ protected:
 
 class TEtapaTrigger {
 public:
-    TEtapaTrigger(TMigratorService& AServico, fb::Connection& AConexaoBanco)
-        : FServico(AServico), FConexaoBanco(AConexaoBanco) {}
+    TEtapaTrigger(TMigratorService& AServico, fb::ConnectionDefs& ADefinicoes, fb::Connection& AConexaoBanco)
+        : FServico(AServico), FDefinicoes(ADefinicoes), FConexaoBanco(AConexaoBanco) {}
 
     // Reports whether the service FirebirdServerDefaultInstance runs, starting it once when it
     // does not and checking again 3 seconds later. The outcome shows only in the reports: an
@@ -57,15 +60,19 @@ public:
     void GarantirServicoFirebird(const AMigrationCallBack& ACallBack) const;
 
     // The service check through ADestino.Reportar, then, unless the installed server is not
-    // version 5 (Exception, nothing touched), the database list reloaded and the statement run on
-    // each database in list order but "TovraAuxiliar". An empty list is the error state and
-    // Exception "Nenhuma conexão com o banco de dados encontrada."; a statement that fails stops
-    // the run with its error after FalhaScript. The connection is closed at the end in any case.
+    // version 5 (Exception, nothing touched), the database list loaded from the store read anew
+    // (a database that does not attach is reported as a line and the error state) and the
+    // statement run on each database in list order but "TovraAuxiliar". An empty list is the
+    // error state and Exception "Nenhuma conexão com o banco de dados encontrada." followed by
+    // the reason of each database that did not attach; a statement that fails stops the run with
+    // its error after FalhaScript. The connection is closed at the end in any case.
     void Executar(TDestinoTrigger& ADestino) const;
 
 private:
+    TListaConexoes RecarregarConexoes(TDestinoTrigger& ADestino) const;
     void ExecutarNasConexoes(TDestinoTrigger& ADestino) const;
 
     TMigratorService& FServico;
+    fb::ConnectionDefs& FDefinicoes;
     fb::Connection& FConexaoBanco;
 };

@@ -689,9 +689,12 @@ void TFormRirorizaRazuvaza::OnCheckBoxClick(QObject* ASender) {
 
 // ---- Databases and connections ---------------------------------------------------------------------
 
+TOpcoesCarga TFormRirorizaRazuvaza::OpcoesCarga() const {
+    return {.ApenasPDV = chkPDV->isChecked(), .ForcarPorta3050 = FEtapaAtual == TEtapaEnum::Restore};
+}
+
 TListaConexoes TFormRirorizaRazuvaza::CarregarConexoes() {
-    const TOpcoesCarga opcoes{.ApenasPDV = chkPDV->isChecked(), .ForcarPorta3050 = FEtapaAtual == TEtapaEnum::Restore};
-    return ::CarregarConexoes(FDefinicoes, FConexaoBanco, opcoes, [this](const std::string& ALinha) {
+    return ::CarregarConexoes(FDefinicoes, FConexaoBanco, OpcoesCarga(), [this](const std::string& ALinha) {
         RegistrarLinha(ALinha);
         FinalizarProcessamento(nullptr, true);
     });
@@ -794,10 +797,9 @@ public:
     }
     void RegistrarLinha(const std::string& ALinha) override { F.RegistrarLinha(ALinha); }
     void FinalizarComErro() override { F.FinalizarProcessamento(nullptr, true); }
-    TListaConexoes RecarregarConexoes() override {
-        F.FDefinicoes.Close();
-        F.RecarregarConexoes();
-        return *F.FConexoes;
+    TOpcoesCarga OpcoesCarga() const override { return F.OpcoesCarga(); }
+    void ConexoesCarregadas(const TListaConexoes& AConexoes) override {
+        F.FConexoes = std::make_unique<TListaConexoes>(AConexoes);
     }
 
 private:

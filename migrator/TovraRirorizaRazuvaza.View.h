@@ -138,6 +138,7 @@ private:
     void btnExecutarTriggerClick();
 
     // Databases and connections.
+    TOpcoesCarga OpcoesCarga() const;
     TListaConexoes CarregarConexoes();
     void RecarregarConexoes();
     void AtualizarCaminhosBancos();
@@ -188,7 +189,7 @@ private:
     fb::ConnectionDefs FDefinicoes;
     fb::Connection FConexaoBanco{FDefinicoes};
     TEtapaRestore FEtapaRestore{*FMigratorService, *FArquivoIni, FConexaoBanco};
-    TEtapaTrigger FEtapaTrigger{*FMigratorService, FConexaoBanco};
+    TEtapaTrigger FEtapaTrigger{*FMigratorService, FDefinicoes, FConexaoBanco};
     std::unique_ptr<TMensagemTemporaria> FMensagemTemporaria;  // the trigger's notice, while it runs
     std::unique_ptr<TListaConexoes> FConexoes;  // none until the databases are first loaded
     TListaBackups FBackupList;

@@ -8,7 +8,9 @@
 // SIGTERM and SIGINT close the window as its close button does (Qt.EndSignals.h): running tools
 // are ended at once, and a busy window closes as soon as its step has ended. A failure before the
 // message loop (a program folder that has no Windows name) ends the program with exit code 1 and
-// its message on standard error, and in a message box when there is a screen to show it on.
+// its message on standard error, and in a message box when there is a screen to show it on. So
+// does a second copy of the program on the same machine while the first runs: one migration of
+// the machine's databases at a time.
 #include "framework/Padrao.Utils.h"
 #include "framework/errors/uErroGerenciar.h"  // its start-up installs the raise hook
 #include "migrator/TovraRirorizaRazuvaza.View.h"
@@ -17,6 +19,7 @@
 #include "platform/qt/Qt.MainForm.h"
 #include "platform/rtl/Rtl.Exceptions.h"
 #include "platform/rtl/Rtl.IOUtils.h"
+#include "platform/win/Win.Mutex.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -28,6 +31,9 @@
 #include <iostream>
 
 namespace {
+
+// Held while the program runs (docs/prefix.md).
+constexpr const char* MutexDaMigracao = "RirorizaRazuvaza.Migracao";
 
 bool SemTela() {
     return qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
@@ -73,6 +79,10 @@ int main(int, char** argv) {
     vcl::TApplication application(argc, argumentos);
     try {
         VerificarPastaDoPrograma();
+        const win::NamedMutex instancia(MutexDaMigracao);
+        if (!instancia.Owned())
+            throw Exception("O assistente de migração já está aberto neste computador. "
+                            "Conclua ou feche o outro assistente antes de abrir este novamente.");
         TFormRirorizaRazuvaza form;
         vcl::SetMainForm(&form);
         form.show();

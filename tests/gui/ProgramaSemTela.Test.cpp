@@ -3,6 +3,7 @@
 // no Windows name it ends with a message. With its window up, SIGTERM and SIGINT close the window
 // and end it.
 #include "platform/win/Win.Handle.h"
+#include "platform/win/Win.Mutex.h"
 #include "platform/win/Win.Paths.h"
 #include "platform/win/Win.Process.h"
 #include "support/ScratchDir.h"
@@ -21,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #ifndef RR_PROGRAM_FILE
@@ -93,6 +95,20 @@ bool BloqueouSigterm(std::uint32_t APid) {
     return false;
 }
 
+// Whether process APid holds an flock(2) lock on AArquivo (/proc/locks: holder and inode).
+bool SeguraTrava(std::uint32_t APid, const fs::path& AArquivo) {
+    struct stat info {};
+    if (::stat(AArquivo.c_str(), &info) != 0) return false;
+    std::ifstream travas("/proc/locks");
+    std::string linha;
+    while (std::getline(travas, linha)) {
+        if (linha.find(" FLOCK ") != std::string::npos && linha.find(" " + std::to_string(APid) + " ") != std::string::npos &&
+            linha.find(":" + std::to_string(info.st_ino) + " ") != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
 TEST(ProgramaSemTela, SavesAScreenshotOfItsWindowAndEnds) {
     const testing_support::ScratchDir pasta("sem-tela");
     const testing_support::ScratchPrefix prefixo;
@@ -135,6 +151,34 @@ TEST(ProgramaComJanela, EndSignalsCloseTheWindowAndEndTheProgram) {
         const Fim fim = programa.Esperar();
         EXPECT_EQ(fim.codigo, 0u) << fim.erros;
     }
+}
+
+// One migration per machine: a second copy refuses while the first runs, and a first copy that
+// was killed leaves nothing behind that stops the next one.
+TEST(ProgramaComJanela, ASecondCopyOnTheSameMachineRefusesToStart) {
+    const testing_support::ScratchDir pasta("duas-copias");
+    const testing_support::ScratchPrefix prefixo;
+    Programa primeiro(pasta.Path() / "primeiro", {"QT_QPA_PLATFORM=offscreen"});
+    const fs::path trava = win::NamedMutex::FileOf("RirorizaRazuvaza.Migracao");
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!SeguraTrava(primeiro.Id(), trava) && std::chrono::steady_clock::now() < limite)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(SeguraTrava(primeiro.Id(), trava));
+
+    Programa segundo(pasta.Path() / "segundo", {"TMPDIR=" + pasta.Path().string()});
+    const Fim recusa = segundo.Esperar();
+    EXPECT_EQ(recusa.codigo, 1u);
+    EXPECT_EQ(recusa.saida, "") << "no window, no screenshot";
+    EXPECT_NE(recusa.erros.find("RirorizaRazuvaza: O assistente de migração já está aberto neste computador. "
+                                "Conclua ou feche o outro assistente antes de abrir este novamente.\n"),
+              std::string::npos)
+        << recusa.erros;
+
+    ASSERT_EQ(::kill(static_cast<pid_t>(primeiro.Id()), SIGKILL), 0);
+    primeiro.Esperar();
+    Programa terceiro(pasta.Path() / "terceiro", {"TMPDIR=" + pasta.Path().string()});
+    const Fim fim = terceiro.Esperar();
+    EXPECT_EQ(fim.codigo, 0u) << fim.erros;
 }
 
 }  // namespace

@@ -742,6 +742,29 @@ TEST_F(ExecutarTrigger, AFlaggedNoticeIsShownOnceAndEndsTheRun) {
     EXPECT_EQ(Triggers(), "0");
 }
 
+// The database held by another attachment in single-user mode: the box gives the server's reason
+// and the database is as it was.
+TEST_F(ExecutarTrigger, ADatabaseHeldExclusivelyFailsWithTheServersReason) {
+    const std::string gfix = ShellQuote((Firebird4Sysroot() / "run").string()) + " gfix -user SYSDBA -password " +
+                             kFirebirdPassword + " " + ShellQuote(novo->Address(PastaSistemas() / "TOVRA.FDB"));
+    CheckShell(gfix + " -shut single -force 0");
+    {
+        fb::Connection outra;  // the one attachment that the mode allows
+        outra.OpenDatabase("localhost", "3050", Sistemas + "TOVRA.FDB", "SYSDBA", kFirebirdPassword);
+        vcl::SetNextAnswer(vcl::mrOk);
+        Clicar("btnExecutarTrigger");
+    }
+    CheckShell(gfix + " -online");
+    ASSERT_EQ(vcl::AnsweredBoxes().size(), 1u);
+    const std::string caixa = vcl::AnsweredBoxes()[0].Mensagem;
+    EXPECT_TRUE(caixa.starts_with("Erro na execução da Trigger\r\n\r\nNenhuma conexão com o banco de dados encontrada.\r\n"
+                                  "Falha ao testar conexão \"Tovra\": "))
+        << caixa;
+    EXPECT_NE(caixa.find("shutdown"), std::string::npos) << caixa;
+    EXPECT_TRUE(Acesso().HasError());
+    EXPECT_EQ(Triggers(), "0");
+}
+
 class DemoMachine : public JanelaComBancos {
 public:
     static void SetUpTestSuite() {}

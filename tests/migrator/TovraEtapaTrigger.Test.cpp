@@ -40,17 +40,14 @@ std::vector<std::string> ServicoRodando() {
 // A run's reports in order; flagged ones start with "(T) ", the other calls are in brackets.
 class DestinoMemoria final : public TDestinoTrigger {
 public:
-    DestinoMemoria(fb::ConnectionDefs& ADefinicoes, fb::Connection& AConexao) : FDefinicoes(ADefinicoes), FConexao(AConexao) {}
-
     void Reportar(const std::string& ATexto, bool AErro) override { Eventos.push_back((AErro ? "(T) " : "") + ATexto); }
     void ScriptExecutado(const std::string& ANome) override { Eventos.push_back("[Executado] " + ANome); }
     void FalhaScript(const std::string& AMensagem) override { Eventos.push_back("[Falha] " + AMensagem); }
     void RegistrarLinha(const std::string& ALinha) override { Eventos.push_back(ALinha); }
     void FinalizarComErro() override { Eventos.push_back("[Finalizar com erro]"); }
-    TListaConexoes RecarregarConexoes() override {
-        Eventos.push_back("[Recarregar]");
-        FDefinicoes.Close();
-        return CarregarConexoes(FDefinicoes, FConexao, Opcoes, [this](const std::string& ALinha) { Eventos.push_back(ALinha); });
+    TOpcoesCarga OpcoesCarga() const override { return Opcoes; }
+    void ConexoesCarregadas(const TListaConexoes& AConexoes) override {
+        Eventos.push_back("[Carregadas " + std::to_string(AConexoes.size()) + "]");
     }
 
     // The events after the service check's.
@@ -61,10 +58,6 @@ public:
 
     std::vector<std::string> Eventos;
     TOpcoesCarga Opcoes;
-
-private:
-    fb::ConnectionDefs& FDefinicoes;
-    fb::Connection& FConexao;
 };
 
 // A machine whose service FirebirdServerDefaultInstance runs a private Firebird 3.0 server (the
@@ -125,8 +118,8 @@ protected:
     fb::ConnectionDefs definicoes{{win::ToWindowsPath(pasta.Path() / "FDConnectionDefs.ini")}};
     fb::Connection conexao{definicoes};
     TMigratorService servico;
-    TEtapaTrigger etapa{servico, conexao};
-    DestinoMemoria destino{definicoes, conexao};
+    TEtapaTrigger etapa{servico, definicoes, conexao};
+    DestinoMemoria destino;
 
     inline static FirebirdServer* novo = nullptr;
 };
@@ -141,7 +134,7 @@ TEST_F(EtapaTrigger, RunsOnEachDatabaseButTheAuxiliaryOneAndMayBeRepeated) {
     Executar();
 
     std::vector<std::string> umaExecucao = ServicoRodando();
-    umaExecucao.insert(umaExecucao.end(), {"[Recarregar]", "[Executado] Tovra", "[Executado] Loja"});
+    umaExecucao.insert(umaExecucao.end(), {"[Carregadas 3]", "[Executado] Tovra", "[Executado] Loja"});
     std::vector<std::string> esperados = umaExecucao;
     esperados.insert(esperados.end(), umaExecucao.begin(), umaExecucao.end());
     EXPECT_EQ(destino.Eventos, esperados);
@@ -159,7 +152,7 @@ TEST_F(EtapaTrigger, ThePointOfSaleDatabaseAndAStoreReadAgain) {
     Definicoes({{"PDV", "3050:PDV.FDB"}});
     destino.Opcoes.ApenasPDV = true;
     Executar();
-    EXPECT_EQ(destino.DepoisDoServico(), (std::vector<std::string>{"[Recarregar]", "[Executado] PDV"}));
+    EXPECT_EQ(destino.DepoisDoServico(), (std::vector<std::string>{"[Carregadas 1]", "[Executado] PDV"}));
     EXPECT_EQ(Triggers("PDV.FDB"), "1");
 }
 
@@ -193,7 +186,7 @@ TEST_F(EtapaTrigger, AnEmptyListIsAnError) {
         },
         Exception);
     EXPECT_EQ(destino.DepoisDoServico(),
-              (std::vector<std::string>{"[Recarregar]", "ERRO: Nenhuma conexão com o banco de dados encontrada.",
+              (std::vector<std::string>{"[Carregadas 0]", "ERRO: Nenhuma conexão com o banco de dados encontrada.",
                                         "[Finalizar com erro]"}));
 }
 
@@ -211,7 +204,7 @@ TEST_F(EtapaTrigger, AStatementThatFailsStopsTheRun) {
     }
     ASSERT_NE(erro, "");
     EXPECT_NE(erro.find("Token unknown"), std::string::npos) << erro;
-    EXPECT_EQ(destino.DepoisDoServico(), (std::vector<std::string>{"[Recarregar]", "[Falha] " + erro}));
+    EXPECT_EQ(destino.DepoisDoServico(), (std::vector<std::string>{"[Carregadas 3]", "[Falha] " + erro}));
     EXPECT_FALSE(conexao.Connected());
     EXPECT_EQ(Triggers("LOJA.FDB"), "0");
 }

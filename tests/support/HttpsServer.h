@@ -1,5 +1,5 @@
 #pragma once
-// A real HTTPS server on a free port of 127.0.0.1 (tests/support/https-server.py, Python's
+// A real HTTPS server on a free port of 127.0.0.1 (tools/https-server.py, Python's
 // standard library) serving the files of a folder, with a certificate for 127.0.0.1 that the
 // fixture makes with the openssl command. The program trusts it through RR_CA_FILE, which the
 // fixture sets for its lifetime; certificates are verified as always.

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""An HTTPS server on 127.0.0.1 for the download tests and benchmark.
+"""An HTTPS server on 127.0.0.1 for the download tests, the benchmark and the demo's releases.
 
     https-server.py ROOT CERT KEY
 
