@@ -246,20 +246,31 @@ TEST_F(EtapaRestore, NoBackupsToRestoreEndTheStep) {
     EXPECT_EQ(Bancos(), (std::vector<std::string>{"TOVRA.FDB", "TovraAuxiliar.FDB"}));
 }
 
+// A backup deleted before the restore, of this run (backup step on) or of the settings file (off):
+// the step stops before touching any database; the two lines of explanation only when it was off.
 TEST_F(EtapaRestore, ADeletedBackupFileIsExplained) {
-    fs::remove(win::ToHostPath(backups[0].ArquivoFBK));
-    Restaurar(false);
-    const std::string arquivo = backups[0].ArquivoFBK;
-    const std::string mensagem = "Arquivo de backup não encontrado: " + arquivo;
-    const std::vector<std::string>& eventos = pagina.Eventos;
-    ASSERT_GE(eventos.size(), 6u);
-    EXPECT_EQ(std::vector<std::string>(eventos.end() - 6, eventos.end()),
-              (std::vector<std::string>{"ERRO: Arquivo de backup não encontrado: " + arquivo,
-                                        "Possível causa: Etapa de backup foi pulada e arquivo não foi encontrado.",
-                                        "Verifique se os arquivos .fbk existem no local especificado.",
-                                        "[Finalizar com erro]", "Erro ao realizar restore: " + mensagem,
-                                        "[Abortar] Erro ao realizar restore: \r\n\r\n" + mensagem}));
-    EXPECT_EQ(Bancos(), (std::vector<std::string>{"TOVRA.FDB", "TovraAuxiliar.FDB"}));
+    for (const bool backupHabilitado : {true, false}) {
+        SCOPED_TRACE(backupHabilitado ? "this run's backup" : "the settings file's backup");
+        SetUp();
+        pagina = PaginaMemoria();
+        fs::remove(win::ToHostPath(backups[0].ArquivoFBK));
+        Restaurar(backupHabilitado);
+        const std::string arquivo = backups[0].ArquivoFBK;
+        const std::string mensagem = "Arquivo de backup não encontrado: " + arquivo;
+        std::vector<std::string> esperados = {"ERRO: Arquivo de backup não encontrado: " + arquivo};
+        if (!backupHabilitado) {
+            esperados.insert(esperados.end(), {"Possível causa: Etapa de backup foi pulada e arquivo não foi encontrado.",
+                                               "Verifique se os arquivos .fbk existem no local especificado."});
+        }
+        esperados.insert(esperados.end(), {"[Finalizar com erro]", "Erro ao realizar restore: " + mensagem,
+                                           "[Abortar] Erro ao realizar restore: \r\n\r\n" + mensagem});
+        const std::vector<std::string>& eventos = pagina.Eventos;
+        ASSERT_GE(eventos.size(), esperados.size());
+        EXPECT_EQ(std::vector<std::string>(eventos.end() - static_cast<std::ptrdiff_t>(esperados.size()), eventos.end()),
+                  esperados);
+        EXPECT_EQ(Bancos(), (std::vector<std::string>{"TOVRA.FDB", "TovraAuxiliar.FDB"}));
+        EXPECT_EQ(win::ReadAllBytes("C:\\Dados\\TOVRA.FDB"), originais["TOVRA.FDB"]);
+    }
 }
 
 // A failing database is put back as it was: what gbak left is deleted and the old file returns.
@@ -276,12 +287,16 @@ TEST_F(EtapaRestore, AFailedRestorePutsTheDatabaseBack) {
          "Verificação do restore falhou: a tabela CLIENTE tem 3 registros no banco restaurado e 4 no backup."},
         {"a table the database does not have", 1,
          "Verificação do restore falhou: a tabela SUMIDA não existe no banco restaurado (7 registros no backup)."},
+        {"a new server that does not start", 0, "O banco restaurado não pôde ser aberto no novo servidor: "},
     };
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.nome);
         SetUp();
         const std::string fbk = backups[caso.falha].ArquivoFBK;
-        if (caso.falha == 0) {
+        const bool semServidor = std::string(caso.nome).ends_with("does not start");
+        if (semServidor) {
+            win::SetHostPort(3050, FreeLocalPort());  // nothing listens there
+        } else if (caso.falha == 0) {
             fs::resize_file(win::ToHostPath(fbk), fs::file_size(win::ToHostPath(fbk)) / 2);
         } else {
             TContagemRegistros contagem = *CarregarContagem(fbk);
@@ -297,6 +312,7 @@ TEST_F(EtapaRestore, AFailedRestorePutsTheDatabaseBack) {
         }
         PaginaMemoria paginaDoCaso;
         etapa.Efetuar(Sistema(), true, paginaDoCaso, backups, inicioRestore);
+        win::SetHostPort(3050, novo->Port());
 
         const std::string banco = caso.falha == 0 ? "TOVRA.FDB" : "TovraAuxiliar.FDB";
         const std::string caminho = "C:\\Dados\\" + banco;
