@@ -85,13 +85,18 @@ private:
     std::optional<win::Process> FProcesso;
 };
 
-// Whether the process has blocked SIGTERM (/proc/PID/status), as the program does first of all.
+// Whether the program has blocked SIGTERM and SIGINT as it does first of all in main
+// (/proc/PID/status). Not the moments when every signal is blocked around the start of a thread
+// (before main, a static initialiser starts one), after which SIGTERM is deliverable again.
 bool BloqueouSigterm(std::uint32_t APid) {
     std::ifstream status("/proc/" + std::to_string(APid) + "/status");
     std::string linha;
-    while (std::getline(status, linha))
-        if (linha.starts_with("SigBlk:"))
-            return (std::stoull(linha.substr(7), nullptr, 16) >> (SIGTERM - 1) & 1) != 0;
+    while (std::getline(status, linha)) {
+        if (!linha.starts_with("SigBlk:")) continue;
+        const unsigned long long mascara = std::stoull(linha.substr(7), nullptr, 16);
+        const auto bloqueado = [mascara](int ASinal) { return (mascara >> (ASinal - 1) & 1) != 0; };
+        return bloqueado(SIGTERM) && bloqueado(SIGINT) && !bloqueado(SIGUSR1);
+    }
     return false;
 }
 
