@@ -20,11 +20,10 @@
 #include "platform/qt/Qt.ModalResult.h"
 #include "platform/win/Win.Module.h"
 #include "platform/win/Win.Paths.h"
+#include "support/DemoMachine.h"
 #include "support/Firebird.h"
 #include "support/FormRirorizaRazuvazaAccess.h"
-#include "support/HttpsServer.h"
-#include "support/ScopedEnv.h"
-#include "support/ScratchDir.h"
+#include "support/ReleaseArea.h"
 
 #include <QPushButton>
 #include <QTest>
@@ -33,15 +32,9 @@
 #include <array>
 #include <cstdio>
 #include <iostream>
-#include <memory>
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#if !defined(RR_FIREBIRD_SETUP)
-#error "RR_FIREBIRD_SETUP names the machine's Firebird 5.0.3 installer (tests/CMakeLists.txt)"
-#endif
 
 namespace {
 
@@ -52,30 +45,9 @@ using namespace bench;
 const std::array<std::string, 2> Bancos = {"TOVRA", "TovraAuxiliar"};
 const std::array<const char*, 5> Etapas = {"backup", "removal", "installation", "restore and trigger", "conclusion"};
 
-// The demo machine in a scratch folder, RR_PREFIX naming it while it lives.
-class MaquinaDemo {
-public:
-    MaquinaDemo() {
-        CheckShell(Script() + " start --fresh --root " + ShellQuote(FRaiz.Path().string()) + " --port " +
-                   std::to_string(FreeLocalPort()));
-        FPrefixo.emplace("RR_PREFIX", (FRaiz.Path() / "prefix").string());
-    }
-    ~MaquinaDemo() { RunShell(Script() + " stop --root " + ShellQuote(FRaiz.Path().string())); }
-    MaquinaDemo(const MaquinaDemo&) = delete;
-    MaquinaDemo& operator=(const MaquinaDemo&) = delete;
-
-    fs::path DriveC(const std::string& ARelativo) const { return FRaiz.Path() / "prefix/drive_c" / ARelativo; }
-
-private:
-    static std::string Script() { return ShellQuote(RR_SOURCE_DIR "/tools/demo-machine"); }
-
-    ScratchDir FRaiz{"rr-bench-migracao"};
-    std::optional<ScopedEnv> FPrefixo;
-};
-
 // Backs up and restores each database with the machine's gbak.exe of each version; seconds.
 double GbakDireto() {
-    const MaquinaDemo maquina;
+    const DemoMachine maquina;
     CheckShell(ShellQuote(RR_SOURCE_DIR "/tools/install-firebird") + " 5 --fb4-dir " +
                ShellQuote(Firebird4Sysroot().string()) + " --no-default --tools " + ShellQuote(RR_TOOLS_DIR));
     const fs::path gbak3 = maquina.DriveC("Program Files/Firebird/Firebird_3_0/gbak.exe");
@@ -100,7 +72,7 @@ void Clicar(TFormRirorizaRazuvaza& AForm, const char* ANome) {
 
 // The migration through the window: the seconds of each step, in the order of Etapas.
 std::vector<double> Migracao() {
-    const MaquinaDemo maquina;
+    const DemoMachine maquina;
     for (const char* arquivo : {"RirorizaRazuvaza.log", "RirorizaRazuvaza.ini"})
         fs::remove(win::ToHostPath(win::GetModuleFolder() + "\\" + arquivo));
     TFormRirorizaRazuvaza form;
@@ -142,14 +114,7 @@ int main(int argc, char** argv) {
     char* qtArgv[] = {argv[0], nullptr};
     vcl::TApplication application(qtArgc, qtArgv);
     try {
-        const ScratchDir releases("rr-bench-releases");
-        const fs::path instalador =
-            releases.Path() / "FirebirdSQL/firebird/releases/download/v5.0.3/Firebird-5.0.3.1683-0-windows-x64.exe";
-        fs::create_directories(instalador.parent_path());
-        fs::copy_file(RR_FIREBIRD_SETUP, instalador);
-        const HttpsServer servidor(releases.Path());
-        const ScopedEnv host("RR_RELEASE_HOST", servidor.Url());
-
+        const ReleaseArea releases;
         std::printf("load average at the start: %s\n", CargaDaMaquina().c_str());
         const double aquecimentoGbak = GbakDireto();
         const double aquecimentoMigracao = Soma(Migracao());

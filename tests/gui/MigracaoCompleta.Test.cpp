@@ -12,23 +12,17 @@
 #include "platform/firebird/Fb.Client.h"
 #include "platform/win/Win.Files.h"
 #include "platform/win/Win.Registry.h"
+#include "support/DemoMachine.h"
 #include "support/Firebird.h"
-#include "support/HttpsServer.h"
-#include "support/ScopedEnv.h"
-#include "support/ScratchDir.h"
+#include "support/ReleaseArea.h"
 
 #include <QTest>
 
 #include <filesystem>
-#include <memory>
 #include <optional>
 #include <regex>
 #include <string>
 #include <vector>
-
-#if !defined(RR_FIREBIRD_SETUP)
-#error "RR_FIREBIRD_SETUP names the machine's Firebird 5.0.3 installer (tests/CMakeLists.txt)"
-#endif
 
 namespace {
 
@@ -36,37 +30,26 @@ namespace fs = std::filesystem;
 using namespace testing_support;
 
 const std::string Sistemas = "C:\\Tovra Sistemas\\";
-const std::string Instalador = "Firebird-5.0.3.1683-0-windows-x64.exe";
 const std::vector<std::string> Bancos = {"TOVRA.FDB", "TovraAuxiliar.FDB"};
 
 bool Contem(const std::string& ATexto, const std::string& AParte) { return ATexto.find(AParte) != std::string::npos; }
 
-// The demo machine in a scratch folder, the release area with the machine's Firebird 5.0.3
-// installer on a real HTTPS server, and RR_PREFIX and RR_RELEASE_HOST naming them.
+// The demo machine and the release area of the Firebird 5.0.3 installer.
 class MigracaoCompleta : public guitest::WindowTest {
 protected:
     void SetUp() override {
         WindowTest::SetUp();
-        FPorta = FreeLocalPort();
-        CheckShell(Script() + " start --root " + ShellQuote(FRaiz.Path().string()) + " --port " + std::to_string(FPorta));
-        FMaquina.emplace("RR_PREFIX", (FRaiz.Path() / "prefix").string());
-        const fs::path instalador = FReleases.Path() / "FirebirdSQL/firebird/releases/download/v5.0.3" / Instalador;
-        fs::create_directories(instalador.parent_path());
-        fs::copy_file(RR_FIREBIRD_SETUP, instalador);
-        FServidorHttps = std::make_unique<HttpsServer>(FReleases.Path());
-        FHostReleases.emplace("RR_RELEASE_HOST", FServidorHttps->Url());
-        FServicoParado = std::make_unique<MachineServiceStopper>();
+        FMaquina.emplace();
+        FReleases.emplace();
     }
     void TearDown() override {
         form.reset();
-        FServicoParado.reset();  // the new server, which its installer left running
-        RunShell(Script() + " stop --root " + ShellQuote(FRaiz.Path().string()));
-        FServidorHttps.reset();
+        FMaquina.reset();  // with the new server, which its installer left running
+        FReleases.reset();
         WindowTest::TearDown();
     }
-    static std::string Script() { return ShellQuote(RR_SOURCE_DIR "/tools/demo-machine"); }
 
-    fs::path DriveC(const std::string& ARelativo) const { return FRaiz.Path() / "prefix/drive_c" / ARelativo; }
+    fs::path DriveC(const std::string& ARelativo) const { return FMaquina->DriveC(ARelativo); }
 
     // No box was shown, the step ended well, and "Próximo >>" goes on.
     void EtapaConcluida(const TEtapaEnum* AEtapa, const char* APainel) {
@@ -106,13 +89,8 @@ protected:
         }
     }
 
-    ScratchDir FRaiz{"rr-migracao"};
-    ScratchDir FReleases{"rr-releases"};
-    int FPorta = 0;
-    std::optional<ScopedEnv> FMaquina;
-    std::unique_ptr<HttpsServer> FServidorHttps;
-    std::optional<ScopedEnv> FHostReleases;
-    std::unique_ptr<MachineServiceStopper> FServicoParado;
+    std::optional<DemoMachine> FMaquina;
+    std::optional<ReleaseArea> FReleases;
 };
 
 TEST_F(MigracaoCompleta, EveryPageOnTheDemoMachineThenASecondRunFromTheSettingsFile) {
@@ -135,7 +113,7 @@ TEST_F(MigracaoCompleta, EveryPageOnTheDemoMachineThenASecondRunFromTheSettingsF
     EXPECT_EQ(TMigratorService::GetVersaoFirebird(), 5);
     win::TRegistry registro(win::KEY_READ);
     EXPECT_FALSE(registro.OpenKeyReadOnly("\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\FBDBServer_3_is1"));
-    EXPECT_TRUE(fs::exists(DriveC("Install_Tovra") / Instalador));
+    EXPECT_TRUE(fs::exists(DriveC("Install_Tovra") / ReleaseArea::kInstaller));
     ASSERT_NO_FATAL_FAILURE(BancosMigrados());
 
     // The settings file records this run's backups; the log holds every step.

@@ -18,6 +18,7 @@
 #include "platform/win/Win.Ports.h"
 #include "platform/win/Win.Prefix.h"
 #include "platform/win/Win.Registry.h"
+#include "support/DemoMachine.h"
 #include "support/Firebird.h"
 #include "support/FormRirorizaRazuvazaAccess.h"
 #include "support/ScopedEnv.h"
@@ -765,7 +766,7 @@ TEST_F(ExecutarTrigger, ADatabaseHeldExclusivelyFailsWithTheServersReason) {
     EXPECT_EQ(Triggers(), "0");
 }
 
-class DemoMachine : public JanelaComBancos {
+class NaMaquinaDemo : public JanelaComBancos {
 public:
     static void SetUpTestSuite() {}
     static void TearDownTestSuite() {}
@@ -773,24 +774,18 @@ public:
 protected:
     void SetUp() override {
         WindowTest::SetUp();  // no databases of the suite's server: the demo machine has its own
-        raiz = std::make_unique<ScratchDir>("rr-demo");
-        porta = FreeLocalPort();
-        CheckShell(Script() + " start --root " + ShellQuote(raiz->Path().string()) + " --port " + std::to_string(porta));
+        maquina.emplace();
     }
     void TearDown() override {
         form.reset();
-        RunShell(Script() + " stop --root " + ShellQuote(raiz->Path().string()));
-        raiz.reset();
+        maquina.reset();
         WindowTest::TearDown();
     }
-    static std::string Script() { return ShellQuote(RR_SOURCE_DIR "/tools/demo-machine"); }
 
-    std::unique_ptr<ScratchDir> raiz;
-    int porta = 0;
+    std::optional<DemoMachine> maquina;
 };
 
-TEST_F(DemoMachine, NextThenIniciarBackupBacksUpTheRetailDatabases) {
-    const ScopedEnv machine("RR_PREFIX", (raiz->Path() / "prefix").string());
+TEST_F(NaMaquinaDemo, NextThenIniciarBackupBacksUpTheRetailDatabases) {
     ASSERT_NO_FATAL_FAILURE(AbrirJanela());
     Clicar("btnProximo");
     EXPECT_EQ(NomesDasConexoes(), (std::vector<std::string>{"Tovra=C:\\Tovra Sistemas\\TOVRA.FDB",
