@@ -8,7 +8,8 @@
 // A run reports through TDestinoTrigger: the window has one for the restore page's pane and one
 // for the notice of "Executar trigger"; tests have one in memory.
 //
-// Ownership: the step keeps references to the window's service object and database connection.
+// Ownership: the step keeps references to the window's service object, store of connection
+// definitions and database connection.
 // Threads: the user-interface thread, like the window.
 
 #include "migrator/TovraRirorizaRazuvaza.Conexoes.h"
@@ -69,7 +70,6 @@ public:
     void Executar(TDestinoTrigger& ADestino) const;
 
 private:
-    TListaConexoes RecarregarConexoes(TDestinoTrigger& ADestino) const;
     void ExecutarNasConexoes(TDestinoTrigger& ADestino) const;
 
     TMigratorService& FServico;

@@ -38,18 +38,19 @@ std::filesystem::path NamedMutex::FileOf(const std::string& name) { return Prefi
 
 NamedMutex::NamedMutex(const std::string& name) {
     const std::filesystem::path file = FileOf(name);
+    const std::string which = "the mutex \"" + name + "\" (" + file.string() + ")";
     std::error_code error;
     std::filesystem::create_directories(file.parent_path(), error);
-    if (error) RaiseErrno("Cannot create the mutex \"" + name + "\" (" + file.string() + ")", error.value());
+    if (error) RaiseErrno("Cannot create " + which, error.value());
     FFile = FileHandle(::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
-    if (!FFile.IsOpen()) RaiseErrno("Cannot create the mutex \"" + name + "\" (" + file.string() + ")", errno);
+    if (!FFile.IsOpen()) RaiseErrno("Cannot create " + which, errno);
     int result = 0;
     do result = ::flock(FFile.Get(), LOCK_EX | LOCK_NB);
     while (result != 0 && errno == EINTR);
     if (result == 0) {
         FOwned = true;
     } else if (errno != EWOULDBLOCK) {
-        RaiseErrno("Cannot take the mutex \"" + name + "\" (" + file.string() + ")", errno);
+        RaiseErrno("Cannot take " + which, errno);
     }
 }
 
