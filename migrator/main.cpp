@@ -13,7 +13,7 @@
 // the machine's databases at a time.
 #include "framework/Padrao.Utils.h"
 #include "framework/errors/uErroGerenciar.h"  // its start-up installs the raise hook
-#include "migrator/TovraRirorizaRazuvaza.View.h"
+#include "migrator/window/TovraRirorizaRazuvaza.View.h"
 #include "platform/qt/Qt.Application.h"
 #include "platform/qt/Qt.EndSignals.h"
 #include "platform/qt/Qt.MainForm.h"

@@ -19,6 +19,7 @@
 // PROGRAM cannot be executed; 127 when it does not exist or the bridge cannot prepare the run.
 // Messages of the bridge start with "gbak bridge:".
 
+#include "platform/rtl/Rtl.SysUtils.h"
 #include "platform/win/Win.Paths.h"
 
 #include <algorithm>
@@ -117,9 +118,8 @@ void LoadEnvFile(const std::string& file) {
     if (!in) throw Failure{"cannot read the env file \"" + file + "\": " + std::strerror(errno)};
     std::string line;
     for (int number = 1; std::getline(in, line); ++number) {
-        std::string_view text(line);
-        while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
-        while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+        const std::string trimmed = Trim(line);
+        std::string_view text(trimmed);
         if (text.empty() || text.front() == '#') continue;
         if (text.substr(0, 7) == "export ") text.remove_prefix(7);
         const std::size_t equals = text.find('=');

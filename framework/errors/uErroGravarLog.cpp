@@ -2,6 +2,7 @@
 
 #include "framework/Padrao.Utils.h"
 #include "platform/rtl/Rtl.IOUtils.h"
+#include "platform/rtl/Rtl.SysUtils.h"
 #include "platform/win/Win.Files.h"
 
 #include <QApplication>
@@ -12,14 +13,6 @@
 namespace {
 
 const std::string kSeparador(66, '-');
-
-// Without blanks, tabs and line breaks at both ends.
-std::string SemBrancosNasPontas(std::string_view ATexto) {
-    constexpr std::string_view brancos = " \t\r\n";
-    const std::size_t inicio = ATexto.find_first_not_of(brancos);
-    if (inicio == std::string_view::npos) return {};
-    return std::string(ATexto.substr(inicio, ATexto.find_last_not_of(brancos) - inicio + 1));
-}
 
 std::string TrocarQuebras(const std::string& ATexto) {
     std::string resultado;
@@ -42,7 +35,7 @@ TErroTipoMensagem::TErroTipoMensagem(const TErroInfoSistema& AInfoSistema)
 
 void TErroTipoMensagem::SetNomeArquivoImagem(const std::string& AValor) { FNomeArquivoImagem = TPath::GetFileName(AValor); }
 
-void TErroTipoMensagem::SetStackTrace(const std::string& AValor) { FStackTrace = SemBrancosNasPontas(AValor); }
+void TErroTipoMensagem::SetStackTrace(const std::string& AValor) { FStackTrace = Trim(AValor); }
 
 std::string TErroTipoMensagem::GetMensagemTxt() const {
     return "Data....: " + DateTimeToStr(FData) + "\r\n" +   //
@@ -53,7 +46,7 @@ std::string TErroTipoMensagem::GetMensagemTxt() const {
            "Versao..: " + FInfoSistema.VersaoSistema + "\r\n" +
            "Mensagem: " + FMensagemErro + "\r\n" +     //
            "Imagem..: " + FNomeArquivoImagem + "\r\n" +  //
-           "Trace...: " + SemBrancosNasPontas(FStackTrace) + "\r\n" + kSeparador;
+           "Trace...: " + Trim(FStackTrace) + "\r\n" + kSeparador;
 }
 
 std::string TErroTipoMensagem::GetMensagemHtml() const {

@@ -2,6 +2,7 @@
 
 #include "platform/firebird/Fb.ConnectionDefs.h"
 #include "platform/net/Net.LocalServer.h"
+#include "platform/rtl/Rtl.SysUtils.h"
 #include "platform/win/Win.Paths.h"
 #include "platform/win/Win.Ports.h"
 
@@ -18,14 +19,6 @@ namespace fb {
 namespace {
 
 constexpr const char* kLocalAddress = "127.0.0.1";
-constexpr int kFirebirdPort = 3050;
-
-std::string Trimmed(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-    return std::string(s);
-}
-
 bool IsDrivePath(std::string_view path) {
     const auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
     return path.size() >= 3 && letter(path[0]) && path[1] == ':' && (path[2] == '\\' || path[2] == '/');
@@ -176,7 +169,7 @@ private:
 // "/<port>" on the host for a port of this machine (empty: Firebird's 3050), through the prefix's
 // record of the host port that serves it; a service name ("gds_db") passes unchanged.
 std::string LocalPortPart(const std::string& port) {
-    int machinePort = kFirebirdPort;
+    int machinePort = win::kFirebirdPort;
     if (!port.empty()) {
         const auto [end, error] = std::from_chars(port.data(), port.data() + port.size(), machinePort);
         if (error != std::errc() || end != port.data() + port.size()) return std::string("/").append(port);
@@ -215,10 +208,10 @@ private:
 };
 
 std::string ConnectionString(const std::string& server, const std::string& port, const std::string& database) {
-    const std::string trimmedPort = Trimmed(port);
-    const std::string path = Trimmed(database);
+    const std::string trimmedPort(TrimBlanks(port));
+    const std::string path(TrimBlanks(database));
     if (!net::IsLocalServer(server, net::ServerNameMatch::AnySpelling)) {
-        return Trimmed(server) + (trimmedPort.empty() ? "" : "/" + trimmedPort) + ":" + path;
+        return std::string(TrimBlanks(server)) + (trimmedPort.empty() ? "" : "/" + trimmedPort) + ":" + path;
     }
     return kLocalAddress + LocalPortPart(trimmedPort) + ":" + (IsDrivePath(path) ? win::ToHostPath(path).string() : path);
 }
@@ -238,7 +231,7 @@ void Connection::Open(const std::string& name, const std::string& user, const st
                         ")");
     }
     const std::string database = FDefinitions->Param(name, "Database").value_or("");
-    if (Trimmed(database).empty()) throw Exception("The connection definition \"" + name + "\" names no database");
+    if (TrimBlanks(database).empty()) throw Exception("The connection definition \"" + name + "\" names no database");
     OpenDatabase(FDefinitions->Param(name, "Server").value_or(""), FDefinitions->Param(name, "Port").value_or(""),
                  database, user, password);
 }

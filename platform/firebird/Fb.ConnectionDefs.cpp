@@ -2,6 +2,7 @@
 
 #include "platform/rtl/Rtl.Exceptions.h"
 #include "platform/rtl/Rtl.IOUtils.h"
+#include "platform/rtl/Rtl.SysUtils.h"
 #include "platform/win/Win.Files.h"
 #include "platform/win/Win.Module.h"
 #include "platform/win/Win.Paths.h"
@@ -15,18 +16,12 @@ namespace {
 
 constexpr std::string_view Utf8Bom = "\xEF\xBB\xBF";
 
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-    return s;
-}
-
 // Splits "key=value" at its first '='; false when there is none or the key is empty.
 bool SplitParam(std::string_view line, std::string& key, std::string& value) {
     const std::size_t equals = line.find('=');
     if (equals == std::string_view::npos) return false;
-    key = Trim(line.substr(0, equals));
-    value = Trim(line.substr(equals + 1));
+    key = TrimBlanks(line.substr(0, equals));
+    value = TrimBlanks(line.substr(equals + 1));
     return !key.empty();
 }
 
@@ -78,11 +73,11 @@ void ConnectionDefs::Parse(const std::string& content) {
         rest.remove_prefix(lf == std::string_view::npos ? rest.size() : lf + 1);
         if (const std::string fault = win::LineEndFault(raw); !fault.empty()) fail(fault);
         if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
-        const std::string_view line = Trim(raw);
+        const std::string_view line = TrimBlanks(raw);
         if (line.empty() || line.front() == ';') continue;
         if (line.front() == '[') {
             if (line.back() != ']') fail("the definition name is not closed by ']'");
-            const std::string name(Trim(line.substr(1, line.size() - 2)));
+            const std::string name(TrimBlanks(line.substr(1, line.size() - 2)));
             if (name.empty()) fail("the definition name is empty");
             if (FindDefinition(name) != nullptr) fail("the definition \"" + win::Excerpt(name) + "\" is repeated");
             FNames.Add(0, name, FDefinitions.size());
@@ -112,7 +107,7 @@ const ConnectionDefs::Definition* ConnectionDefs::FindDefinition(std::string_vie
 
 const ConnectionDefs::Definition& ConnectionDefs::Find(const std::string& name) const {
     CheckActive();
-    if (const Definition* definition = FindDefinition(Trim(name))) return *definition;
+    if (const Definition* definition = FindDefinition(TrimBlanks(name))) return *definition;
     throw Exception("The connection definition \"" + win::Excerpt(name) + "\" does not exist");
 }
 
@@ -132,14 +127,14 @@ std::vector<std::string> ConnectionDefs::DefinitionNames(const std::string& driv
     std::vector<std::string> names;
     for (const Definition& definition : FDefinitions) {
         const std::optional<std::string> driver = FindParam(definition, "DriverID");
-        if (driver && win::SameNameIgnoringCase(*driver, Trim(driverId))) names.push_back(definition.name);
+        if (driver && win::SameNameIgnoringCase(*driver, TrimBlanks(driverId))) names.push_back(definition.name);
     }
     return names;
 }
 
 bool ConnectionDefs::Exists(const std::string& name) const {
     CheckActive();
-    return FindDefinition(Trim(name)) != nullptr;
+    return FindDefinition(TrimBlanks(name)) != nullptr;
 }
 
 std::vector<std::string> ConnectionDefs::Params(const std::string& name) const {
@@ -154,7 +149,7 @@ std::optional<std::string> ConnectionDefs::Param(const std::string& name, const 
 
 std::optional<std::string> ConnectionDefs::FindParam(const Definition& definition, std::string_view key) {
     for (const Entry& entry : definition.params) {
-        if (win::SameNameIgnoringCase(entry.key, Trim(key))) return entry.value;
+        if (win::SameNameIgnoringCase(entry.key, TrimBlanks(key))) return entry.value;
     }
     return std::nullopt;
 }

@@ -1,5 +1,7 @@
 #include "platform/net/Net.MailMessage.h"
 
+#include "platform/rtl/Rtl.SysUtils.h"
+
 #include <array>
 #include <cctype>
 #include <cstdint>
@@ -243,10 +245,8 @@ std::vector<std::string> SplitAddressList(std::string_view AList) {
     while (start <= AList.size()) {
         std::size_t end = AList.find_first_of(";,", start);
         if (end == std::string_view::npos) end = AList.size();
-        std::string_view item = AList.substr(start, end - start);
-        while (!item.empty() && static_cast<unsigned char>(item.front()) <= ' ') item.remove_prefix(1);
-        while (!item.empty() && static_cast<unsigned char>(item.back()) <= ' ') item.remove_suffix(1);
-        if (!item.empty()) addresses.emplace_back(item);
+        std::string item = Trim(AList.substr(start, end - start));
+        if (!item.empty()) addresses.push_back(std::move(item));
         start = end + 1;
     }
     return addresses;

@@ -5,12 +5,23 @@
 
 #include <cstdio>
 
-std::string_view TrimBlanks(std::string_view s) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
-    while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+}  // namespace
+
+std::string_view TrimBlanksLeft(std::string_view s) {
+    while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
     return s;
 }
+
+std::string_view TrimBlanksRight(std::string_view s) {
+    while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+std::string_view TrimBlanks(std::string_view s) { return TrimBlanksLeft(TrimBlanksRight(s)); }
 
 std::string Trim(std::string_view s) {
     const auto blank = [](char c) { return static_cast<unsigned char>(c) <= 32; };
@@ -20,6 +31,8 @@ std::string Trim(std::string_view s) {
     while (last > first && blank(s[last - 1])) --last;
     return std::string(s.substr(first, last - first));
 }
+
+std::string Quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
 
 std::string UpperCase(std::string_view s) {
     std::string result(s);

@@ -1,5 +1,5 @@
 #pragma once
-// Text helpers of the runtime library: trimming, ASCII case conversion, and Format.
+// Text helpers of the runtime library: trimming, quoting, ASCII case conversion, and Format.
 
 #include <concepts>
 #include <cstdint>
@@ -8,10 +8,20 @@
 #include <variant>
 #include <vector>
 
-// Without the characters of codes 0-32 at both ends.
+// Two kinds of trimming. Trim drops every character of codes 0-32 (blanks, tabs, line breaks and
+// the other control characters): for text from outside, such as a program's output or a message.
+// TrimBlanks drops blanks and tabs only: for the separators inside one line of a command, a
+// settings file or the registry file, whose line end is already gone and whose other control
+// characters are text.
 std::string Trim(std::string_view s);
-// Without blanks and tabs at both ends (the separators of command and settings lines).
 std::string_view TrimBlanks(std::string_view s);
+std::string_view TrimBlanksLeft(std::string_view s);
+std::string_view TrimBlanksRight(std::string_view s);
+
+// The text between double quotes, as messages and command lines write a name or a path (a
+// Windows name holds no quote); nothing inside is escaped.
+std::string Quoted(std::string_view s);
+
 // ASCII letters only; other bytes (UTF-8 sequences included) are kept.
 std::string UpperCase(std::string_view s);
 std::string LowerCase(std::string_view s);

@@ -60,12 +60,6 @@ constexpr int NOT_RECOGNIZED = 9009;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-std::string_view TrimLeft(std::string_view s) {
-    while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-    return s;
-}
-
-
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
@@ -468,7 +462,7 @@ void CommandProcessor::ExecutePipeline(const Pipeline& pipeline, Batch* batch, c
             done(1);
             continue;
         }
-        const std::string_view text = TrimLeft(command.text);
+        const std::string_view text = TrimBlanksLeft(command.text);
         if (text.empty()) {
             done(std::nullopt);  // redirections only: the files are made, nothing runs
             continue;
@@ -551,7 +545,7 @@ void CommandProcessor::Echo(std::string_view rest, const Handles& handles) {
 }
 
 void CommandProcessor::Set(std::string_view rest, const Handles& handles) {
-    std::string_view text = TrimLeft(rest);
+    std::string_view text = TrimBlanksLeft(rest);
     if (!text.empty() && text.front() == '"') {
         text.remove_prefix(1);
         if (const auto close = text.rfind('"'); close != std::string_view::npos) text = text.substr(0, close);

@@ -1,6 +1,7 @@
 #include "platform/win/Win.Files.h"
 
 #include "platform/rtl/Rtl.Exceptions.h"
+#include "platform/rtl/Rtl.SysUtils.h"
 #include "platform/win/Win.Errors.h"
 #include "platform/win/Win.Paths.h"
 
@@ -18,8 +19,6 @@ namespace fs = std::filesystem;
 
 namespace win {
 namespace {
-
-std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
 
 // The host path for a question about a file: none when the Windows path names nothing on this
 // machine (a UNC path, a malformed drive), which, as for a failed GetFileAttributes, is no file.

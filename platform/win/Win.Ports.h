@@ -10,6 +10,9 @@
 
 namespace win {
 
+// The machine port of its Firebird server, the one a connection without a port reaches.
+inline constexpr int kFirebirdPort = 3050;
+
 // The host port that serves `machinePort` of this machine: the recorded one, else `machinePort`.
 // A record that is not a port number (1-65535) raises EOSError naming the file and the value,
 // rather than sending the program to some other server.

@@ -24,8 +24,6 @@ constexpr std::string_view Utf8Bom = "\xEF\xBB\xBF";
 constexpr std::string_view NewLine = "\r\n";
 constexpr unsigned ERROR_INVALID_PARAMETER = 87;
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
 // One line of the file: its text without the line ending, and the ending itself.
 struct Line {
     std::string_view text;
@@ -117,8 +115,6 @@ std::string QualifiedName(const std::string& fileName) {
     if (fileName.find_first_of("\\/:") == std::string::npos) return "C:\\windows\\" + fileName;
     return fileName;
 }
-
-std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
 
 // The bytes of a host file; `error` is 0 on success, otherwise the errno of the failure.
 std::string ReadHostFile(const fs::path& host, int& error) {
@@ -271,9 +267,7 @@ std::string GetPrivateProfileString(const std::string& section, const std::strin
         if (const auto at = FindKey(text.lines, range, key))
             return std::string(Unquoted(Parse(text.lines[*at].text).value));
     }
-    std::string_view fallback = defaultValue;
-    while (!fallback.empty() && IsBlank(fallback.back())) fallback.remove_suffix(1);
-    return std::string(fallback);
+    return std::string(TrimBlanksRight(defaultValue));
 }
 
 std::vector<std::string> GetPrivateProfileSectionKeys(const std::string& section, const std::string& fileName) {

@@ -1,6 +1,7 @@
 #include "platform/win/Win.RegistryFile.h"
 
 #include "platform/rtl/Rtl.Exceptions.h"
+#include "platform/rtl/Rtl.SysUtils.h"
 #include "platform/win/Win.Errors.h"
 #include "platform/win/Win.Handle.h"
 #include "platform/win/Win.Paths.h"
@@ -33,24 +34,11 @@ struct LineFault {
     std::string what;
 };
 
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
-
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
-
-std::string_view TrimRight(std::string_view text) {
-    while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
-    return text;
-}
-
-std::string_view Trim(std::string_view text) {
-    text = TrimRight(text);
-    while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-    return text;
-}
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 using KeyPath = std::vector<std::string_view>;  // the components of a key below HKEY_LOCAL_MACHINE
 
-// The LF-separated lines of a text, numbered from 1; a CR LF line keeps its CR (a blank).
+// The LF-separated lines of a text, numbered from 1, without the CR of a CR LF line end.
 class LineReader {
 public:
     explicit LineReader(std::string_view text) : FRest(text) {}
@@ -63,7 +51,7 @@ public:
         const std::string_view line = FRest.substr(0, end);
         FRest.remove_prefix(end == std::string_view::npos ? FRest.size() : end + 1);
         if (std::string fault = LineEndFault(line); !fault.empty()) throw LineFault{std::move(fault)};
-        return line;
+        return line.substr(0, line.find_last_not_of('\r') + 1);
     }
     std::size_t Number() const { return FNumber; }
 
@@ -173,7 +161,7 @@ std::string_view ParseSectionHeader(std::string_view line) {
         throw LineFault{"deletion entries \"[-KEY]\" belong to .reg patches, not to the registry file"};
     const std::size_t close = line.rfind(']');
     if (close == std::string_view::npos) throw LineFault{"missing \"]\" at the end of the key"};
-    if (!Trim(line.substr(close + 1)).empty()) throw LineFault{"unexpected text after \"]\""};
+    if (!TrimBlanks(line.substr(close + 1)).empty()) throw LineFault{"unexpected text after \"]\""};
     const std::string_view name = line.substr(1, close - 1);
     const std::size_t rootEnd = name.find('\\');
     if (!SameNameIgnoringCase(name.substr(0, rootEnd), kRoot))
@@ -187,7 +175,7 @@ std::string_view ParseSectionHeader(std::string_view line) {
 
 // Reads the value written on `line`; data continued on later lines reads them from `lines`.
 RegistryFile::Value ParseValue(std::string_view line, LineReader& lines) {
-    line = Trim(line);
+    line = TrimBlanks(line);
     RegistryFile::Value value;
     std::size_t pos = 1;  // past "@"
     if (line.front() == '"') {
@@ -202,7 +190,7 @@ RegistryFile::Value ParseValue(std::string_view line, LineReader& lines) {
     if (!data.empty() && data.front() == '"') {
         std::size_t end = 0;
         value.string = ReadQuoted(data, end);
-        if (!Trim(data.substr(end)).empty()) throw LineFault{"unexpected text after the closing quote"};
+        if (!TrimBlanks(data.substr(end)).empty()) throw LineFault{"unexpected text after the closing quote"};
         return value;
     }
     if (data == "-") throw LineFault{"deletion entries \"NAME\"=- belong to .reg patches, not to the registry file"};
@@ -211,7 +199,7 @@ RegistryFile::Value ParseValue(std::string_view line, LineReader& lines) {
         const std::optional<std::string_view> next = lines.Next();
         if (!next) throw LineFault{"the file ends inside continued data"};
         value.raw += '\n';
-        value.raw += TrimRight(*next);
+        value.raw += TrimBlanksRight(*next);
     }
     CheckTypedData(value.raw);
     return value;
@@ -271,12 +259,12 @@ RegistryFile RegistryFile::Parse(std::string_view text, const std::string& fileN
     try {
         if (std::string fault = EncodingFault(text); !fault.empty()) throw LineFault{std::move(fault)};
         if (body.find_first_not_of(" \t\r\n") == std::string_view::npos) return registry;
-        const std::string_view header = TrimRight(lines.Next().value_or(""));
+        const std::string_view header = TrimBlanksRight(lines.Next().value_or(""));
         if (header != kHeader && header != kOldHeader) throw LineFault{"the first line must be " + Quoted(kHeader)};
 
         std::optional<std::size_t> current;  // index of the section being read
         while (const std::optional<std::string_view> next = lines.Next()) {
-            const std::string_view line = Trim(*next);
+            const std::string_view line = TrimBlanks(*next);
             if (line.empty()) continue;
             if (line.front() == ';') {
                 if (current) registry.FSections[*current].lines.emplace_back(Comment{std::string(line)});

@@ -17,8 +17,6 @@
 namespace win {
 namespace {
 
-constexpr int kFirebirdPort = 3050;
-
 struct ControlResult {
     std::uint32_t exitCode = 0;
     std::string output;  // standard output and error together

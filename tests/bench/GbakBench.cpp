@@ -14,7 +14,7 @@
 //
 //   bench_gbak [megabytes=200] [tables=2000] [pairs=7]
 
-#include "migrator/Tovra.Gbak.Service.h"
+#include "migrator/services/Tovra.Gbak.Service.h"
 #include "platform/qt/Qt.Application.h"
 #include "platform/qt/Qt.RichEdit.h"
 #include "platform/win/Win.Messages.h"

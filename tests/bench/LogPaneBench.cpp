@@ -5,7 +5,7 @@
 // at most 1.5 (appending does not slow down as the pane fills). Times are the CPU time of the
 // user-interface thread, so that other work on the machine does not blur them. Runs offscreen unless
 // QT_QPA_PLATFORM names another platform. Exit code 0 when the goal is met, 1 otherwise.
-#include "migrator/TovraRirorizaRazuvaza.View.h"
+#include "migrator/window/TovraRirorizaRazuvaza.View.h"
 #include "platform/qt/Qt.Application.h"
 #include "support/FormRirorizaRazuvazaAccess.h"
 

@@ -14,7 +14,7 @@
 //   bench_migracao [pairs=3]
 
 #include "bench/BenchDados.h"
-#include "migrator/TovraRirorizaRazuvaza.View.h"
+#include "migrator/window/TovraRirorizaRazuvaza.View.h"
 #include "platform/qt/Qt.Application.h"
 #include "platform/qt/Qt.MainForm.h"
 #include "platform/qt/Qt.ModalResult.h"

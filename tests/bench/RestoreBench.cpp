@@ -12,9 +12,9 @@
 //   bench_restore [megabytes=200] [pairs=5]
 
 #include "bench/BenchDados.h"
-#include "migrator/Tovra.Gbak.Contagem.h"
-#include "migrator/Tovra.Gbak.Service.h"
-#include "migrator/TovraRirorizaRazuvaza.Verificacao.h"
+#include "migrator/services/Tovra.Gbak.Contagem.h"
+#include "migrator/services/Tovra.Gbak.Service.h"
+#include "migrator/services/TovraRirorizaRazuvaza.Verificacao.h"
 #include "platform/qt/Qt.Application.h"
 #include "platform/qt/Qt.RichEdit.h"
 #include "platform/win/Win.Ports.h"

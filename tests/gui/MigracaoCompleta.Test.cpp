@@ -7,8 +7,8 @@
 // Like the other window tests, it writes RirorizaRazuvaza.log and .ini beside the test program
 // and holds the CTest lock "RirorizaRazuvaza.files".
 #include "gui/fixtures/WindowTest.h"
-#include "migrator/Tovra.Gbak.Contagem.h"
-#include "migrator/TovraRirorizaRazuvaza.Verificacao.h"
+#include "migrator/services/Tovra.Gbak.Contagem.h"
+#include "migrator/services/TovraRirorizaRazuvaza.Verificacao.h"
 #include "platform/firebird/Fb.Client.h"
 #include "platform/win/Win.Files.h"
 #include "platform/win/Win.Registry.h"

@@ -5,7 +5,7 @@
 #include "framework/Padrao.Log.h"
 #include "framework/Padrao.Utils.h"
 #include "gui/fixtures/WindowTest.h"
-#include "migrator/TovraRirorizaRazuvaza.View.h"
+#include "migrator/window/TovraRirorizaRazuvaza.View.h"
 #include "platform/qt/Qt.Application.h"
 #include "platform/qt/Qt.Cursor.h"
 #include "platform/qt/Qt.RichEdit.h"
@@ -312,8 +312,8 @@ TEST_F(Janela, RecordedBackupsAreListedWhenOnlyTheRestoreIsOn) {
 
 TEST_F(Janela, ComingBackToTheBackupPageDisablesNextAgain) {
     Clicar("btnProximo");
-    Acesso().IniciarProcessamento(W("pnlAguardeBackup"));
-    Acesso().FinalizarProcessamento(W("pnlAguardeBackup"), false);
+    Acesso().IniciarProcessamento();
+    Acesso().FinalizarProcessamento(false);
     ASSERT_TRUE(Habilitado("btnProximo"));
     Clicar("imgConfig");
     Clicar("btnProximo");
@@ -329,7 +329,7 @@ TEST_F(Janela, TheBusyStateAndItsEnd) {
     Acesso().PosicionarEm(TEtapaEnum::Restore);
     QWidget* aguarde = W("pnlAguardeRestore");
     auto* memo = W<vcl::TRichEdit>("memLogRestore");
-    Acesso().IniciarProcessamento(aguarde);
+    Acesso().IniciarProcessamento();
     EXPECT_FALSE(form->Enabled());
     EXPECT_TRUE(aguarde->isVisible());
     EXPECT_EQ(vcl::ScreenCursor(), vcl::TCursor::crHourGlass);
@@ -342,7 +342,7 @@ TEST_F(Janela, TheBusyStateAndItsEnd) {
 
     Acesso().MigratorService().Log()->Add("linha do serviço");
     Acesso().AdicionarLog("gbak: restoring table\r\ngbak: 10 records", false);
-    Acesso().FinalizarProcessamento(aguarde, false);
+    Acesso().FinalizarProcessamento(false);
     EXPECT_TRUE(form->Enabled());
     EXPECT_FALSE(aguarde->isVisible());
     EXPECT_EQ(vcl::ScreenCursor(), vcl::TCursor::crDefault);
@@ -358,7 +358,7 @@ TEST_F(Janela, TheBusyStateAndItsEnd) {
 
 TEST_F(Janela, AnErrorLineTurnsThePaneRed) {
     Acesso().PosicionarEm(TEtapaEnum::InstalarFirebird5);
-    Acesso().IniciarProcessamento(W("pnlAguardeInstalandoFB5"));
+    Acesso().IniciarProcessamento();
     auto* memo = W<vcl::TRichEdit>("memLogInstalarFirebird5");
     EXPECT_EQ(memo->DefaultTextColor(), QColor(0, 0, 0));
     Acesso().AdicionarLog("Falha no download", true);
@@ -376,7 +376,7 @@ TEST_F(Janela, AnErrorLineTurnsThePaneRed) {
 TEST_F(Janela, AnUnwritableLogFileFailsTheCallButLeavesTheWindowUsable) {
     fs::create_directories(ArquivoLog());  // a folder where the log file should be
     Acesso().PosicionarEm(TEtapaEnum::Restore);
-    Acesso().IniciarProcessamento(W("pnlAguardeRestore"));
+    Acesso().IniciarProcessamento();
     auto* memo = W<vcl::TRichEdit>("memLogRestore");
     try {
         Acesso().AdicionarLog("Falha no restore", true);
@@ -387,7 +387,7 @@ TEST_F(Janela, AnUnwritableLogFileFailsTheCallButLeavesTheWindowUsable) {
     EXPECT_EQ(memo->Lines().Count(), 2);  // the line and the hint reached the pane before the log failed
     EXPECT_TRUE(form->Enabled());
     // The end of the step writes the pane to the log and fails the same way, after the window is usable again.
-    EXPECT_THROW(Acesso().FinalizarProcessamento(W("pnlAguardeRestore"), true), EOSError);
+    EXPECT_THROW(Acesso().FinalizarProcessamento(true), EOSError);
     EXPECT_TRUE(form->Enabled());
     EXPECT_TRUE(Habilitado("btnSair"));
     EXPECT_FALSE(W("pnlAguardeRestore")->isVisible());
@@ -458,8 +458,8 @@ TEST_F(Janela, TheQuestionOpensWithSimFocused) {
 
 TEST_F(Janela, AfterAFailedStepClosingAsksNothing) {
     Acesso().PosicionarEm(TEtapaEnum::Restore);
-    Acesso().IniciarProcessamento(W("pnlAguardeRestore"));
-    Acesso().FinalizarProcessamento(W("pnlAguardeRestore"), true);
+    Acesso().IniciarProcessamento();
+    Acesso().FinalizarProcessamento(true);
     EXPECT_FALSE(Habilitado("btnProximo"));
     vcl::SetNextAnswer(vcl::mrNo);  // would keep the window open if a box came
     Clicar("btnSair");

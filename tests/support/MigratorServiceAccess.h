@@ -6,7 +6,7 @@
 // progress state and its receive-data event (whose calls a real transfer cannot place exactly),
 // and the download alone (for the benchmark).
 
-#include "migrator/TovraRirorizaRazuvaza.Service.h"
+#include "migrator/services/TovraRirorizaRazuvaza.Service.h"
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
 // The wizard window on a real X server: run by CTest under xvfb-run with QT_QPA_PLATFORM=xcb.
 // The window must be mapped and exposed, and draw its side menu.
 #include "gui/fixtures/GuiTest.h"
-#include "migrator/TovraRirorizaRazuvaza.View.h"
+#include "migrator/window/TovraRirorizaRazuvaza.View.h"
 #include "platform/qt/Qt.MainForm.h"
 
 #include <QGuiApplication>

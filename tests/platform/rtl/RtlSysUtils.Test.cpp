@@ -14,6 +14,30 @@ TEST(RtlSysUtils, TrimDropsControlCharactersAndBlanksAtBothEnds) {
     for (const auto& [texto, esperado] : casos) EXPECT_EQ(Trim(texto), esperado) << texto;
 }
 
+TEST(RtlSysUtils, TrimBlanksDropsOnlyBlanksAndTabsAtTheChosenEnds) {
+    struct Caso {
+        std::string texto, ambas, esquerda, direita;
+    };
+    const Caso casos[] = {
+        {"", "", "", ""},
+        {" \t", "", "", ""},
+        {" \ta b\t ", "a b", "a b\t ", " \ta b"},
+        {"\ra\n", "\ra\n", "\ra\n", "\ra\n"},
+        {"\x01 a \x01", "\x01 a \x01", "\x01 a \x01", "\x01 a \x01"},
+    };
+    for (const Caso& c : casos) {
+        EXPECT_EQ(TrimBlanks(c.texto), c.ambas) << c.texto;
+        EXPECT_EQ(TrimBlanksLeft(c.texto), c.esquerda) << c.texto;
+        EXPECT_EQ(TrimBlanksRight(c.texto), c.direita) << c.texto;
+    }
+}
+
+TEST(RtlSysUtils, QuotedWrapsTheTextAsItIs) {
+    EXPECT_EQ(Quoted(""), "\"\"");
+    EXPECT_EQ(Quoted("C:\\Tovra Sistemas\\a.fdb"), "\"C:\\Tovra Sistemas\\a.fdb\"");
+    EXPECT_EQ(Quoted(std::string("a\"b")), "\"a\"b\"");
+}
+
 TEST(RtlSysUtils, CaseConversionTouchesAsciiLettersOnly) {
     EXPECT_EQ(UpperCase("banco.fdb \xc3\xa9"), "BANCO.FDB \xc3\xa9");
     EXPECT_EQ(LowerCase("VM-01 \xc3\x89"), "vm-01 \xc3\x89");

@@ -1,0 +1,28 @@
+#pragma once
+// The check that a restore brought every row: the rows of each table that the backup counted
+// (Tovra.Gbak.Contagem.h), counted again in the restored database through the new server.
+
+#include "migrator/services/Tovra.Gbak.Contagem.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// Where the restored database is attached: server, port, database path, as for fb::Connection.
+struct TBancoRestaurado {
+    std::string Servidor;
+    std::string Porta;
+    std::string Caminho;
+};
+
+struct TResultadoVerificacao {
+    std::size_t Tabelas = 0;
+    std::int64_t Registros = 0;
+};
+
+// Counts the rows of every table of AContagem in ABanco, with SYSDBA, in one attachment on a
+// worker thread while the calling thread processes pending window messages, so that the window
+// stays painted however long the counting takes. Raises Exception for the first table, in
+// AContagem's order, that is missing or whose count differs, naming the table, the backup's count
+// and the one found; EFirebirdError when the server fails.
+TResultadoVerificacao VerificarRegistros(const TBancoRestaurado& ABanco, const TContagemRegistros& AContagem);

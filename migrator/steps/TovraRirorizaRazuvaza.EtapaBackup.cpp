@@ -1,0 +1,79 @@
+#include "migrator/steps/TovraRirorizaRazuvaza.EtapaBackup.h"
+
+#include "migrator/services/Tovra.Constantes.h"
+#include "migrator/services/Tovra.Gbak.Service.h"
+#include "platform/rtl/Rtl.Exceptions.h"
+#include "platform/rtl/Rtl.SysUtils.h"
+
+#include <exception>
+
+bool CaminhoCabeNoGbak(const std::string& ACaminho) { return ACaminho.size() <= TamanhoMaximoCaminhoGbak; }
+
+std::vector<std::string> LinhasResumoBackup(const TListaBackups& ABackups, TDateTime AInicio, TDateTime AAgora) {
+    std::vector<std::string> linhas = {"Tempo decorrido: " + TimeToStr(AAgora - AInicio), SeparadorLog};
+    for (const TBackupInfo& info : ABackups) linhas.push_back(Format("Backup concluído: %s", info.ArquivoFBK));
+    linhas.push_back(SeparadorLog);
+    linhas.push_back("");
+    return linhas;
+}
+
+void TEtapaBackup::Validar(const TListaConexoes& AConexoes) {
+    for (const std::shared_ptr<TConexao>& conexao : AConexoes) {
+        try {
+            FServico.ValidarBackup(*conexao);
+        } catch (const std::exception& E) {
+            throw Exception(std::string(E.what()) + "\r\nBanco de dados: " + conexao->Nome() + " (" + conexao->Caminho() + ")");
+        }
+        if (!CaminhoCabeNoGbak(conexao->Caminho()))
+            throw Exception(Format("Caminho do banco de dados muito longo para o backup de %s: %d bytes; o gbak grava no "
+                                   "máximo %d e o backup não poderia ser restaurado.\r\nCaminho: %s",
+                                   conexao->Nome(), conexao->Caminho().size(), TamanhoMaximoCaminhoGbak, conexao->Caminho()));
+    }
+}
+
+void TEtapaBackup::Efetuar(TMigracao& AMigracao, TPaginaEtapa& APagina) {
+    if (AMigracao.Conexoes().empty()) {
+        APagina.Abortar("Nenhuma conexão com banco de dados encontrada.");
+        return;
+    }
+    // Not caught: the busy state has not begun, and the application shows the message.
+    Validar(AMigracao.Conexoes());
+
+    TEstadoMigracao& estado = AMigracao.Estado();
+    estado.SetSituacao(TEtapaEnum::Backup, TSituacaoEtapa::Executando);
+    APagina.IniciarProcessamento();
+    std::string erro;
+    try {
+        Executar(AMigracao, APagina);
+        estado.SetSituacao(TEtapaEnum::Backup, TSituacaoEtapa::Concluida);
+        Finalizar(APagina, false);
+        APagina.ExibirResumo(LinhasResumoBackup(AMigracao.BackupList(), AMigracao.HoraInicioBackup(), Now()));
+        return;
+    } catch (const std::exception& E) {
+        erro = E.what();
+    }
+    estado.SetSituacao(TEtapaEnum::Backup, TSituacaoEtapa::Falhou);
+    ReportarFalha(APagina, "Erro ao realizar backup: " + erro, "Erro ao realizar backup:\r\n" + erro);
+}
+
+void TEtapaBackup::Executar(TMigracao& AMigracao, TPaginaEtapa& APagina) {
+    const TRegistrarLinha linha = [&APagina](const std::string& ALinha) { APagina.RegistrarLinha(ALinha); };
+    const TGBakCallback saida = [&APagina](const std::string& ATexto, bool AErro) { APagina.AdicionarLog(ATexto, AErro); };
+    TListaBackups& backups = AMigracao.BackupList();
+    backups = PrepararBackups(AMigracao.Conexoes(), linha);
+    const TDateTime inicio = Now();
+    AMigracao.SetHoraInicioBackup(inicio);
+    for (TBackupInfo& info : backups) {
+        linha(Format("Iniciando backup de: %s . Hora: %s", info.Conexao->Nome(), TimeToStr(inicio)));
+        linha(Format("Banco origem: %s", info.Conexao->Caminho()));
+        linha(Format("Arquivo fbk: %s", info.ArquivoFBK));
+        linha(SeparadorLog);
+        {
+            TGBakService gbak;
+            gbak.Backup(info.Conexao->Caminho(), info.ArquivoFBK, saida);
+        }
+        if (!ArquivoExiste(info.ArquivoFBK)) throw Exception(Format("Falha ao criar backup de %s", info.Conexao->Nome()));
+        info.BackupConcluido = true;
+    }
+    TBackupsIni(FArquivoIni).Salvar(backups, Now(), linha);
+}

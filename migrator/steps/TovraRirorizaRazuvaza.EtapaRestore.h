@@ -1,0 +1,63 @@
+#pragma once
+// The restore step, entered with the restore page, apart from the window so that tests run it
+// without one: the installed server's version, the choice of the backups (this run's, or the
+// settings file's when the backup step is off), and for each database in turn: its old file
+// moved aside, gbak's restore through the new server's folder, the restored database attached
+// through the new server and its rows checked against the backup's counts. A database whose
+// restore fails is put back as it was: what gbak left is deleted and the old file returns to its
+// path. Then the summary. The step drives its page through TPaginaEtapa. The restore page then
+// runs the compatibility trigger (EfetuarRestoreETrigger).
+//
+// Ownership: the step keeps references to the window's service object and settings file, which
+// the window keeps for as long as it uses the step. Threads: the user-interface thread, like the
+// window.
+
+#include "migrator/services/TovraRirorizaRazuvaza.Backups.h"
+#include "migrator/services/TovraRirorizaRazuvaza.Conexoes.h"
+#include "migrator/services/TovraRirorizaRazuvaza.Service.h"
+#include "migrator/steps/TovraRirorizaRazuvaza.EtapaTrigger.h"
+#include "migrator/steps/TovraRirorizaRazuvaza.Migracao.h"
+#include "migrator/steps/TovraRirorizaRazuvaza.PaginaEtapa.h"
+#include "platform/rtl/Rtl.DateTime.h"
+#include "platform/win/Win.IniFiles.h"
+
+#include <string>
+#include <vector>
+
+// The summary of a restore that started at AInicio and ended at AAgora: a separator,
+// "Tempo decorrido: " and the elapsed time, "Restore concluído: PATH" per record with a database
+// path, a separator.
+std::vector<std::string> LinhasResumoRestore(const TListaBackups& ABackups, TDateTime AInicio, TDateTime AAgora);
+
+class TEtapaRestore {
+public:
+    TEtapaRestore(TMigratorService& AServico, TIniFile& AArquivoIni) : FServico(AServico), FArquivoIni(AArquivoIni) {}
+
+    // The step for the run AMigracao on APagina: it closes the run's database connection, sets
+    // the restore's start, restores the run's backup records (rebuilt from the database list when
+    // this run made none, loaded from the settings file when the backup step is off), and records
+    // its outcome in the run.
+    // - Not Firebird 5: the version lines, the end of the busy state with the error flag, and
+    //   Exception with the message; nothing changed on disk.
+    // - No backups to restore: the end of the busy state with the error flag, then Exception.
+    // - A database that fails: its files put back, the end of the busy state with the error flag,
+    //   "Erro ao realizar restore: " + message, and Abortar; the databases after it are not
+    //   restored.
+    // - Success: the end of the busy state, then the summary.
+    void Efetuar(TMigracao& AMigracao, TPaginaEtapa& APagina);
+
+private:
+    // The run's records as the step's choice leaves them: this run's, new ones for the database
+    // list, or the settings file's; raises when none remain.
+    void EscolherBackups(TMigracao& AMigracao, bool ABackupHabilitado, const TRegistrarLinha& ALinha) const;
+    void Restaurar(const TBackupInfo& AInfo, bool ABackupHabilitado, TPaginaEtapa& APagina);
+
+    TMigratorService& FServico;
+    TIniFile& FArquivoIni;
+};
+
+// The restore page's work: ARestore, then, once it is done (every database restored and the
+// summary shown), ATrigger in the same pane. The trigger runs outside the restore's guarded
+// section: its failure leaves this call as it is, and the restore stays done.
+void EfetuarRestoreETrigger(TEtapaRestore& ARestore, const TEtapaTrigger& ATrigger, TMigracao& AMigracao,
+                            TPaginaEtapa& APagina);
