@@ -42,18 +42,10 @@ void TEtapaBackup::Efetuar(TMigracao& AMigracao, TPaginaEtapa& APagina) {
     TEstadoMigracao& estado = AMigracao.Estado();
     estado.SetSituacao(TEtapaEnum::Backup, TSituacaoEtapa::Executando);
     APagina.IniciarProcessamento();
-    std::string erro;
-    try {
-        Executar(AMigracao, APagina);
-        estado.SetSituacao(TEtapaEnum::Backup, TSituacaoEtapa::Concluida);
-        Finalizar(APagina, false);
-        APagina.ExibirResumo(LinhasResumoBackup(AMigracao.BackupList(), AMigracao.HoraInicioBackup(), Now()));
-        return;
-    } catch (const std::exception& E) {
-        erro = E.what();
-    }
-    estado.SetSituacao(TEtapaEnum::Backup, TSituacaoEtapa::Falhou);
-    ReportarFalha(APagina, "Erro ao realizar backup: " + erro, "Erro ao realizar backup:\r\n" + erro);
+    ExecutarGuardado(
+        estado, TEtapaEnum::Backup, APagina, {"Erro ao realizar backup: ", "Erro ao realizar backup:\r\n"},
+        [&] { Executar(AMigracao, APagina); },
+        [&] { return LinhasResumoBackup(AMigracao.BackupList(), AMigracao.HoraInicioBackup(), Now()); });
 }
 
 void TEtapaBackup::Executar(TMigracao& AMigracao, TPaginaEtapa& APagina) {

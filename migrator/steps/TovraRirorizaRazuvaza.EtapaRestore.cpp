@@ -93,18 +93,12 @@ void TEtapaRestore::Efetuar(TMigracao& AMigracao, TPaginaEtapa& APagina) {
         throw;
     }
 
-    std::string erro;
-    try {
-        for (const TBackupInfo& info : AMigracao.BackupList()) Restaurar(info, backupHabilitado, APagina);
-        estado.SetSituacao(TEtapaEnum::Restore, TSituacaoEtapa::Concluida);
-        Finalizar(APagina, false);
-        APagina.ExibirResumo(LinhasResumoRestore(AMigracao.BackupList(), AMigracao.HoraInicioRestore(), Now()));
-        return;
-    } catch (const std::exception& E) {
-        erro = E.what();
-    }
-    estado.SetSituacao(TEtapaEnum::Restore, TSituacaoEtapa::Falhou);
-    ReportarFalha(APagina, "Erro ao realizar restore: " + erro, "Erro ao realizar restore: \r\n\r\n" + erro);
+    ExecutarGuardado(
+        estado, TEtapaEnum::Restore, APagina, {"Erro ao realizar restore: ", "Erro ao realizar restore: \r\n\r\n"},
+        [&] {
+            for (const TBackupInfo& info : AMigracao.BackupList()) Restaurar(info, backupHabilitado, APagina);
+        },
+        [&] { return LinhasResumoRestore(AMigracao.BackupList(), AMigracao.HoraInicioRestore(), Now()); });
 }
 
 void TEtapaRestore::EscolherBackups(TMigracao& AMigracao, bool ABackupHabilitado, const TRegistrarLinha& ALinha) const {

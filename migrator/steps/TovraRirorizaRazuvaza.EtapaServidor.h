@@ -10,11 +10,10 @@
 
 #include <functional>
 
-// A server step: its step and the texts of its failure, each followed by the reason.
+// A server step: its step and the texts of its failure.
 struct TEtapaServidor {
     const TEtapaEnum* Etapa;
-    const char* LinhaErro;
-    const char* CaixaErro;
+    TTextosFalha Falha;
 };
 
 TEtapaServidor EtapaDesinstalacao();
@@ -24,7 +23,7 @@ TEtapaServidor EtapaInstalacao();
 using TOperacaoServidor = std::function<void(const AMigrationCallBack& ACallBack)>;
 
 // Runs AOperacao on APagina: the busy state, every progress line to AdicionarLog, then the end of
-// the busy state; a failure ends it with the error flag, adds AEtapa.LinhaErro + the reason and
-// aborts with AEtapa.CaixaErro + the reason. The outcome goes to AMigracao.
+// the busy state; a failure ends it with the error flag, adds AEtapa.Falha.Linha + the reason and
+// aborts with AEtapa.Falha.Caixa + the reason. The outcome goes to AMigracao.
 void EfetuarEtapaServidor(TMigracao& AMigracao, const TEtapaServidor& AEtapa, TPaginaEtapa& APagina,
                           const TOperacaoServidor& AOperacao);

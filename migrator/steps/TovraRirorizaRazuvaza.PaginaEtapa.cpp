@@ -24,3 +24,20 @@ void ReportarFalha(TPaginaEtapa& APagina, const std::string& ALinha, const std::
     }
     APagina.Abortar(ACaixa);
 }
+
+void ExecutarGuardado(TEstadoMigracao& AEstado, const TEtapaEnum* AEtapa, TPaginaEtapa& APagina, const TTextosFalha& ATextos,
+                      const std::function<void()>& AExecucao,
+                      const std::function<std::vector<std::string>()>& AResumo) {
+    std::string motivo;
+    try {
+        AExecucao();
+        AEstado.SetSituacao(AEtapa, TSituacaoEtapa::Concluida);
+        Finalizar(APagina, false);
+        if (AResumo) APagina.ExibirResumo(AResumo());
+        return;
+    } catch (const std::exception& E) {
+        motivo = E.what();
+    }
+    AEstado.SetSituacao(AEtapa, TSituacaoEtapa::Falhou);
+    ReportarFalha(APagina, ATextos.Linha + motivo, ATextos.Caixa + motivo);
+}

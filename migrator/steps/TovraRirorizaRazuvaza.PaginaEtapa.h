@@ -4,6 +4,9 @@
 // gets the step's lines, and the notice of "Executar trigger", which shows the progress in a
 // temporary message window; tests implement it without a window.
 
+#include "migrator/steps/TovraRirorizaRazuvaza.Estado.h"
+
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -50,3 +53,18 @@ void RegistrarFalha(TPaginaEtapa& APagina, const std::string& ALinha);
 // for the log, then Abortar with ACaixa. The log file may be what failed: writing the failure to
 // it may fail again, and the operator is told by the box either way.
 void ReportarFalha(TPaginaEtapa& APagina, const std::string& ALinha, const std::string& ACaixa);
+
+// The texts of a step's failure, each followed by the reason: the line for the pane and the log
+// file, and the box.
+struct TTextosFalha {
+    const char* Linha;
+    const char* Caixa;
+};
+
+// The guarded run of step AEtapa in the busy state that the caller began on APagina: AExecucao,
+// then the step done in AEstado, the end of the busy state and the summary AResumo gives (none
+// without AResumo). Any failure there makes the step failed and is reported with ATextos
+// (ReportarFalha).
+void ExecutarGuardado(TEstadoMigracao& AEstado, const TEtapaEnum* AEtapa, TPaginaEtapa& APagina, const TTextosFalha& ATextos,
+                      const std::function<void()>& AExecucao,
+                      const std::function<std::vector<std::string>()>& AResumo = {});
