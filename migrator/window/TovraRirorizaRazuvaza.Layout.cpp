@@ -149,7 +149,6 @@ vcl::TPanel* CriarPainelAguarde(QWidget* APagina, const char* ANome, const char*
     painel->setText(QString::fromUtf8(ACaption));
     vcl::SetColor(painel, QColor(255, 193, 7));
     vcl::SetFontColor(painel, vcl::clBlack);
-    painel->hide();
     return painel;
 }
 
@@ -246,7 +245,7 @@ private:
             vcl::SetColor(painel, vcl::clHotLight);
             painel->setAttribute(Qt::WA_TransparentForMouseEvents);
             vcl::SetTag(painel, modelo.Etapa->Codigo());
-            CriarImagem(painel, modelo.NomeIcone, QRect(EsquerdaIconeEtapa, 16, 16, 16), TResourceIconEnum::OK_16)->hide();
+            CriarImagem(painel, modelo.NomeIcone, QRect(EsquerdaIconeEtapa, 16, 16, 16), TResourceIconEnum::OK_16);
             C.PaineisLaterais[modelo.Etapa] = painel;
         }
         auto* logo = Criar<vcl::TImage>(pnlMenuLateral, "Image7");
@@ -363,12 +362,10 @@ private:
             check->setText(QString::fromUtf8(modelo.CaptionCheck));
             check->move(20, modelo.TopoCheck);
             check->adjustSize();
-            check->setChecked(true);
             vcl::SetTag(check, modelo.Etapa->Codigo());
             C.Checks[modelo.Etapa] = check;
         }
         C.lblBackupsIni = CriarLabel(APagina, "lblBackupsIni", 28, 113, "");
-        C.lblBackupsIni->hide();
         C.btnExecutarTrigger = CriarBotao(APagina, "btnExecutarTrigger", QRect(20, 162, 127, 25), "Executar trigger");
     }
 

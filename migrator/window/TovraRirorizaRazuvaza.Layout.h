@@ -5,8 +5,8 @@
 // keyed by TEtapaEnum, so that adding or reordering a step touches that table only. Every
 // component carries its Delphi name as object name, and those of a step its code as "Tag".
 //
-// The builder only makes and places components: it connects no signal and sets no state; the
-// window wires them and derives their state.
+// The builder only makes and places components: it connects no signal and sets no state (checks,
+// visibility, enabled); the window wires them and derives their state.
 
 #include "migrator/steps/TovraRirorizaRazuvaza.Etapa.h"
 
