@@ -32,7 +32,12 @@ std::string Trim(std::string_view s) {
     return std::string(s.substr(first, last - first));
 }
 
-std::string Quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
+std::string Quoted(std::string_view s) {
+    std::string quoted;
+    quoted.reserve(s.size() + 2);
+    quoted.append(1, '"').append(s).append(1, '"');
+    return quoted;
+}
 
 std::string UpperCase(std::string_view s) {
     std::string result(s);

@@ -307,7 +307,7 @@ std::string RegistryFile::Text() const {
     for (const std::string& comment : FPreamble) out += comment + "\n";
     if (!FPreamble.empty()) out += "\n";
     for (const Section& section : FSections) {
-        out += "[" + KeyName(section.key) + "]\n";
+        out.append("[").append(KeyName(section.key)).append("]\n");
         for (const Line& line : section.lines) {
             if (const auto* comment = std::get_if<Comment>(&line)) {
                 out += comment->text + "\n";
