@@ -18,52 +18,81 @@ namespace {
 constexpr const char* kVersaoIncompativel =
     "A versão atual do Firebird é incompatível.\r\nO Restore obrigatoriamente deve ser executado na versão 5+ do Firebird";
 
-// The restored database attached through the new server, and its rows against the backup's
-// counts (none: nothing to compare). Returns the line that reports it.
-std::string Verificar(const TBackupInfo& AInfo, const std::optional<TContagemRegistros>& AContagem) {
-    const TBancoRestaurado banco{AInfo.Conexao->Host(), PortaFirebird, AInfo.Conexao->Caminho()};
+// Attaches the restored database ACaminho on AServidor through the new server.
+void Abrir(const std::string& AServidor, const std::string& ACaminho) {
     try {
         fb::Connection conexao;
-        conexao.OpenDatabase(banco.Servidor, banco.Porta, banco.Caminho, UsuarioAdministrador, SenhaAdministrador);
+        conexao.OpenDatabase(AServidor, PortaFirebird, ACaminho, UsuarioAdministrador, SenhaAdministrador);
     } catch (const std::exception& E) {
         throw Exception("O banco restaurado não pôde ser aberto no novo servidor: " + std::string(E.what()));
     }
+}
+
+// The restored database ACaminho attached through the new server, and its rows against the
+// backup's counts (none: nothing to compare). Returns the line that reports it.
+std::string Verificar(const std::string& AServidor, const std::string& ACaminho,
+                      const std::optional<TContagemRegistros>& AContagem) {
+    Abrir(AServidor, ACaminho);
     if (!AContagem)
         return "Verificação: o backup não tem contagem de registros (feito antes desta versão); não há com o que comparar.";
-    const TResultadoVerificacao resultado = VerificarRegistros(banco, *AContagem);
+    const TResultadoVerificacao resultado = VerificarRegistros({AServidor, PortaFirebird, ACaminho}, *AContagem);
     return Format("Verificação: %d tabelas e %d registros iguais aos do backup.", resultado.Tabelas, resultado.Registros);
 }
 
-// Puts the database's files back as they were before its restore, reporting where each one is,
-// and raises AErro (with the reason when they could not be put back). AAntigo is the name the
-// old file was moved to, empty when there was none.
-[[noreturn]] void Desfazer(const std::string& ADestino, const std::string& AAntigo, const std::string& AErro,
-                           const TRegistrarLinha& ALinha) {
-    // The operator is told through the error either way: a log file that fails here is let be.
-    const auto informar = [&ALinha](const std::string& ATexto) {
-        try {
-            ALinha(ATexto);
-        } catch (const std::exception&) {
-        }
-    };
+// Where the restore of one database stands: the new database is built and verified at
+// Temporario beside Destino; then the old file goes aside to Antigo and the new one into place.
+struct TTroca {
+    std::string Temporario;
+    std::string Destino;
+    std::string Antigo;  // empty until the old file moved aside (or when there was none)
+    bool NovoNoLugar = false;
+};
+
+// A line for the pane and the log that may not raise: the operator is told through the error
+// either way, so a log file that fails here is let be.
+void Informar(const TRegistrarLinha& ALinha, const std::string& ATexto) {
     try {
-        if (win::FileExists(ADestino)) {
-            win::DeleteFile(ADestino);
-            informar("Arquivo incompleto do restore apagado: " + ADestino);
+        ALinha(ATexto);
+    } catch (const std::exception&) {
+    }
+}
+
+// Deletes the file that a restore builds, when there is one; a file that cannot be deleted is
+// reported and left (it is never the only copy of a database).
+void ApagarTemporario(const std::string& ATemporario, const TRegistrarLinha& ALinha) {
+    if (!win::FileExists(ATemporario)) return;
+    try {
+        win::DeleteFile(ATemporario);
+        Informar(ALinha, "Arquivo incompleto do restore apagado: " + ATemporario);
+    } catch (const std::exception& E) {
+        Informar(ALinha, "ERRO: não foi possível apagar o arquivo incompleto do restore " + ATemporario + ": " + E.what());
+    }
+}
+
+// Puts the database's path back as it was before its restore, reporting where each file is, and
+// raises AErro (with the reason when the old file could not be put back).
+[[noreturn]] void Desfazer(const TTroca& ATroca, const std::string& AErro, const TRegistrarLinha& ALinha) {
+    try {
+        if (ATroca.NovoNoLugar) {
+            win::DeleteFile(ATroca.Destino);
+            Informar(ALinha, "Banco restaurado retirado de " + ATroca.Destino);
         }
-        if (!AAntigo.empty()) {
-            win::MoveFile(AAntigo, ADestino);
-            informar(Format("Arquivo original devolvido para %s (estava em %s)", ADestino, AAntigo));
+        if (!ATroca.Antigo.empty()) {
+            win::MoveFile(ATroca.Antigo, ATroca.Destino);
+            Informar(ALinha, Format("Arquivo original devolvido para %s (estava em %s)", ATroca.Destino, ATroca.Antigo));
         }
     } catch (const std::exception& E) {
-        const std::string onde = AAntigo.empty() ? "" : "\r\nO arquivo original está em: " + AAntigo;
-        informar("ERRO: não foi possível desfazer o restore: " + std::string(E.what()) + onde);
+        const std::string onde = ATroca.Antigo.empty() ? "" : "\r\nO arquivo original está em: " + ATroca.Antigo;
+        Informar(ALinha, "ERRO: não foi possível desfazer o restore: " + std::string(E.what()) + onde);
         throw Exception(AErro + "\r\nNão foi possível desfazer o restore: " + E.what() + onde);
     }
+    ApagarTemporario(ATroca.Temporario, ALinha);
     throw Exception(AErro);
 }
 
 }  // namespace
+
+std::string ArquivoRestaurando(const std::string& ADestino) { return ADestino + ".restaurando"; }
 
 std::vector<std::string> LinhasResumoRestore(const TListaBackups& ABackups, TDateTime AInicio, TDateTime AAgora) {
     std::vector<std::string> linhas = {SeparadorLog, "Tempo decorrido: " + TimeToStr(AAgora - AInicio)};
@@ -132,22 +161,29 @@ void TEtapaRestore::Restaurar(const TBackupInfo& AInfo, bool ABackupHabilitado, 
     linha("---");
     // Read before anything moves: a damaged counts file stops the restore of this database.
     const std::optional<TContagemRegistros> contagem = CarregarContagem(AInfo.ArquivoFBK);
-    const std::string antigo = FServico.RenameExistingFile(destino);
-    std::string verificacao;
+    const std::string& servidor = AInfo.Conexao->Host();
+    TTroca troca{.Temporario = ArquivoRestaurando(destino), .Destino = destino, .Antigo = "", .NovoNoLugar = false};
+    // The path holds the old database until the new one is whole and verified beside it.
     try {
+        ApagarTemporario(troca.Temporario, linha);  // what an interrupted restore left
         {
             TGBakService gbak;
-            gbak.Restore(destino, AInfo.ArquivoFBK, [&APagina](const std::string& ATexto, bool AErro) {
+            gbak.Restore(troca.Temporario, AInfo.ArquivoFBK, [&APagina](const std::string& ATexto, bool AErro) {
                 APagina.AdicionarLog(ATexto, AErro);
             });
         }
-        if (!ArquivoExiste(destino)) throw Exception(Format("Falha no restore de %s", AInfo.Conexao->Nome()));
-        verificacao = Verificar(AInfo, contagem);
+        if (!ArquivoExiste(troca.Temporario)) throw Exception(Format("Falha no restore de %s", AInfo.Conexao->Nome()));
+        linha(Verificar(servidor, troca.Temporario, contagem));
+        troca.Antigo = FServico.RenameExistingFile(destino);
+        win::MoveFile(troca.Temporario, destino);
+        troca.NovoNoLugar = true;
+        Abrir(servidor, destino);
     } catch (const std::exception& E) {
-        Desfazer(destino, antigo, E.what(), linha);
+        Desfazer(troca, E.what(), linha);
     }
-    // The database is restored and checked: a log file that fails from here on does not undo it.
-    linha(verificacao);
+    // The verified database is in place: a log file that fails from here on does not undo it.
+    linha(troca.Antigo.empty() ? Format("Banco restaurado colocado em %s", destino)
+                               : Format("Banco restaurado colocado em %s; o original está em %s", destino, troca.Antigo));
     linha(Format("Restore concluído: %s", destino));
 }
 

@@ -78,13 +78,15 @@ TEST_F(JanelaComBancos, BackUpThenRestoreOnTheNewServer) {
     for (const std::string& linha : std::vector<std::string>{" - INFO: Restaurando: Tovra\r\n",
                                      " - INFO: Para: C:\\Tovra Sistemas\\TOVRA.FDB\r\n",
                                      " - INFO: Verificação: 1 tabelas e 2 registros iguais aos do backup.\r\n",
+                                     " - INFO: Banco restaurado colocado em C:\\Tovra Sistemas\\TOVRA.FDB; o original está em " +
+                                         guardados[0] + "\r\n",
                                      " - INFO: Restore concluído: C:\\Tovra Sistemas\\TovraAuxiliar.fdb\r\n"})
         EXPECT_TRUE(Contem(log, linha)) << linha;
     EXPECT_FALSE(Contem(log, " - ERRO: "));
 }
 
 // A restore that fails (a backup cut to half its size): the dialog, the pane, the buttons, and the
-// database's old file back at its path.
+// database's old file at its path all along.
 TEST_F(JanelaComBancos, AFailedRestoreShowsWhyAndPutsTheDatabaseBack) {
     CriarSistema();
     ASSERT_NO_FATAL_FAILURE(AbrirJanela());
@@ -108,10 +110,10 @@ TEST_F(JanelaComBancos, AFailedRestoreShowsWhyAndPutsTheDatabaseBack) {
     const auto linha = [&pane](const std::string& AInicio) {
         return std::find_if(pane.begin(), pane.end(), [&](const std::string& L) { return L.starts_with(AInicio); });
     };
-    const auto apagado = linha("Arquivo incompleto do restore apagado: C:\\Tovra Sistemas\\TOVRA.FDB");
-    const auto devolvido = linha("Arquivo original devolvido para C:\\Tovra Sistemas\\TOVRA.FDB (estava em ");
+    const auto apagado = linha("Arquivo incompleto do restore apagado: C:\\Tovra Sistemas\\TOVRA.FDB.restaurando");
     const auto erro = linha("Erro ao realizar restore: Ocorreu um erro. Restore NÃO REALIZADO.");
-    EXPECT_TRUE(apagado < devolvido && devolvido < erro && erro != pane.end());
+    EXPECT_TRUE(apagado < erro && erro != pane.end());
+    EXPECT_EQ(linha("Arquivo original devolvido para "), pane.end()) << "the old file never left its path";
     EXPECT_TRUE(Acesso().HasError());
     EXPECT_FALSE(Habilitado("btnProximo"));
     EXPECT_TRUE(Habilitado("btnSair"));

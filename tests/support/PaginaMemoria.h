@@ -4,6 +4,7 @@
 #include "migrator/steps/TovraRirorizaRazuvaza.PaginaEtapa.h"
 #include "platform/rtl/Rtl.Exceptions.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,10 +21,12 @@ class PaginaMemoria final : public TPaginaEtapa {
 public:
     void RegistrarLinha(const std::string& ALinha) override {
         Eventos.push_back(ALinha);
+        if (AoRegistrar) AoRegistrar(ALinha);
         Gravar(ALinha);
     }
     void RegistrarResultado(const std::string& ALinha, const std::string&) override { RegistrarLinha(ALinha); }
     void AdicionarLog(const std::string& ATexto, bool AErro) override {
+        if (Saida.empty() && AoReceberSaida) AoReceberSaida();
         Saida += ATexto;
         if (AErro) Gravar(ATexto);
     }
@@ -39,6 +42,10 @@ public:
     std::vector<std::string> Eventos;
     std::string Saida;
     std::string QuebrarLogEm;  // empty: the log never breaks
+    // What a test does at an instant of the step: at each line it registers, at the tools' first
+    // output.
+    std::function<void(const std::string& ALinha)> AoRegistrar;
+    std::function<void()> AoReceberSaida;
 
 private:
     void Gravar(const std::string& AEntrada) {

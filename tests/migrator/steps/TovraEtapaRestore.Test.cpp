@@ -22,9 +22,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -51,6 +57,21 @@ void InstanciaPadrao(const std::string& APasta) {
 bool Contem(const std::vector<std::string>& ALinhas, const std::string& ALinha) {
     return std::find(ALinhas.begin(), ALinhas.end(), ALinha) != ALinhas.end();
 }
+
+// A host file held as another process holds one without sharing: an exclusive lock.
+class ArquivoPreso {
+public:
+    explicit ArquivoPreso(const fs::path& AArquivo) : FDescritor(::open(AArquivo.c_str(), O_RDONLY | O_CLOEXEC)) {
+        EXPECT_GE(FDescritor, 0) << AArquivo;
+        EXPECT_EQ(::flock(FDescritor, LOCK_EX), 0) << AArquivo;
+    }
+    ~ArquivoPreso() { ::close(FDescritor); }
+    ArquivoPreso(const ArquivoPreso&) = delete;
+    ArquivoPreso& operator=(const ArquivoPreso&) = delete;
+
+private:
+    int FDescritor;
+};
 
 // C:\Dados\ with TOVRA.FDB and TovraAuxiliar.FDB on the old server, backed up by the backup step
 // while Firebird 3.0 is the default instance; then Firebird 5.0 is.
@@ -104,8 +125,9 @@ protected:
 
     // The stamped name that RenameExistingFile gave the old file of ABanco ("TOVRA"), or "".
     static std::string Antigo(const std::string& ABanco) {
+        const std::regex carimbado(ABanco + R"(\.\d{8}_\d{6}\.FDB)");
         for (const std::string& nome : Bancos())
-            if (nome.starts_with(ABanco + ".") && nome.size() > ABanco.size() + 5) return nome;
+            if (std::regex_match(nome, carimbado)) return nome;
         return "";
     }
 
@@ -157,16 +179,17 @@ TEST_F(EtapaRestore, RestoresEveryDatabaseAtItsOwnPathAndChecksItsRows) {
 
     EXPECT_GE(migracao.HoraInicioRestore(), antes);
     const std::vector<std::string>& eventos = pagina.Eventos;
-    ASSERT_GE(eventos.size(), 14u) << pagina.Saida;
-    EXPECT_EQ(std::vector<std::string>(eventos.begin(), eventos.begin() + 7),
+    ASSERT_GE(eventos.size(), 19u) << pagina.Saida;
+    EXPECT_EQ(std::vector<std::string>(eventos.begin(), eventos.begin() + 6),
               (std::vector<std::string>{"[Iniciar]", "Restaurando: Tovra", "Do backup: " + backups[0].ArquivoFBK,
                                         "Para: C:\\Dados\\TOVRA.FDB", "---",
-                                        "Verificação: 3 tabelas e 4 registros iguais aos do backup.",
-                                        "Restore concluído: C:\\Dados\\TOVRA.FDB"}));
-    EXPECT_EQ(std::vector<std::string>(eventos.begin() + 13, eventos.begin() + 16),
+                                        "Verificação: 3 tabelas e 4 registros iguais aos do backup."}));
+    EXPECT_EQ(eventos[6], "Banco restaurado colocado em C:\\Dados\\TOVRA.FDB; o original está em C:\\Dados\\" + Antigo("TOVRA"));
+    EXPECT_EQ(eventos[7], "Restore concluído: C:\\Dados\\TOVRA.FDB");
+    EXPECT_EQ(std::vector<std::string>(eventos.begin() + 15, eventos.begin() + 18),
               (std::vector<std::string>{"[Finalizar]", "[Resumo]", Separador}));
-    EXPECT_TRUE(eventos[16].starts_with("Tempo decorrido: 00:00:")) << eventos[16];
-    EXPECT_EQ(std::vector<std::string>(eventos.begin() + 17, eventos.end()),
+    EXPECT_TRUE(eventos[18].starts_with("Tempo decorrido: 00:00:")) << eventos[18];
+    EXPECT_EQ(std::vector<std::string>(eventos.begin() + 19, eventos.end()),
               (std::vector<std::string>{"Restore concluído: C:\\Dados\\TOVRA.FDB",
                                         "Restore concluído: C:\\Dados\\TovraAuxiliar.FDB", Separador}));
     EXPECT_NE(pagina.Saida.find("gbak bridge: -par"), std::string::npos) << pagina.Saida;  // Firebird 5's command line
@@ -279,8 +302,8 @@ TEST_F(EtapaRestore, ADeletedBackupFileIsExplained) {
     }
 }
 
-// A failing database is put back as it was: what gbak left is deleted and the old file returns.
-// The databases before it stay restored; those after it are not touched.
+// A failing database stays as it was: the new one is built beside it, and what gbak left there is
+// deleted. The databases before it stay restored; those after it are not touched.
 TEST_F(EtapaRestore, AFailedRestorePutsTheDatabaseBack) {
     struct Caso {
         const char* nome;
@@ -323,23 +346,21 @@ TEST_F(EtapaRestore, AFailedRestorePutsTheDatabaseBack) {
         const std::string banco = caso.falha == 0 ? "TOVRA.FDB" : "TovraAuxiliar.FDB";
         const std::string caminho = "C:\\Dados\\" + banco;
         const std::vector<std::string>& eventos = paginaDoCaso.Eventos;
-        ASSERT_GE(eventos.size(), 5u);
+        ASSERT_GE(eventos.size(), 4u);
         const std::string abortar = eventos.back();
         EXPECT_TRUE(abortar.starts_with("[Abortar] Erro ao realizar restore: \r\n\r\n" + caso.mensagem))
             << abortar << "\n" << paginaDoCaso.Saida;
-        const std::string linhaAntigo = eventos[eventos.size() - 4];
-        EXPECT_EQ(eventos[eventos.size() - 5], "Arquivo incompleto do restore apagado: " + caminho);
-        EXPECT_TRUE(linhaAntigo.starts_with("Arquivo original devolvido para " + caminho + " (estava em C:\\Dados\\"))
-            << linhaAntigo;
+        EXPECT_EQ(eventos[eventos.size() - 4], "Arquivo incompleto do restore apagado: " + caminho + ".restaurando");
         EXPECT_EQ(eventos[eventos.size() - 3], "[Finalizar com erro]");
 
-        EXPECT_EQ(win::ReadAllBytes(caminho), originais[banco]) << "the old file is back, byte for byte";
+        EXPECT_EQ(win::ReadAllBytes(caminho), originais[banco]) << "the old file never left, byte for byte";
+        EXPECT_TRUE(Antigo(caso.falha == 0 ? "TOVRA" : "TovraAuxiliar").empty());
         if (caso.falha == 0) {
             EXPECT_EQ(Bancos(), (std::vector<std::string>{"TOVRA.FDB", "TovraAuxiliar.FDB"}));
         } else {
             EXPECT_EQ(Consultar("TOVRA.FDB", "select mon$ods_major from mon$database"), "13");
             EXPECT_FALSE(Antigo("TOVRA").empty());
-            EXPECT_TRUE(Antigo("TovraAuxiliar").empty());
+            EXPECT_EQ(Bancos().size(), 3u);
         }
     }
 }
@@ -380,6 +401,41 @@ TEST_F(EtapaRestore, AFailingTriggerAfterAGoodRestoreIsNotARestoreFailure) {
     EXPECT_NE(pagina.Saida.find("Verificando status do serviço Firebird..."), std::string::npos) << pagina.Saida;
     EXPECT_EQ(migracao.Estado().Situacao(TEtapaEnum::Restore), TSituacaoEtapa::Concluida);
     EXPECT_EQ(Consultar("TOVRA.FDB", "select mon$ods_major from mon$database"), "13");
+}
+
+// At every instant before the swap the path holds the old database whole: while gbak builds the
+// new one, and once it is verified. A new file that cannot be moved into place (held by another
+// process) puts the old one back, and what cannot be deleted is named.
+TEST_F(EtapaRestore, ThePathHoldsTheOldDatabaseUntilTheNewOneIsVerified) {
+    const std::string tovra = "C:\\Dados\\TOVRA.FDB";
+    const std::string construido = ArquivoRestaurando(tovra);
+    std::vector<std::string> instantes;
+    const auto observar = [&](const char* AInstante) {
+        instantes.push_back(AInstante);
+        EXPECT_EQ(win::ReadAllBytes(tovra), originais["TOVRA.FDB"]) << AInstante;
+    };
+    pagina.AoReceberSaida = [&] { observar("gbak running"); };
+    std::optional<ArquivoPreso> preso;
+    pagina.AoRegistrar = [&](const std::string& ALinha) {
+        if (!ALinha.starts_with("Verificação: ") || preso) return;
+        observar("verified");
+        EXPECT_TRUE(win::FileExists(construido));
+        preso.emplace(win::ToHostPath(construido));
+    };
+    Restaurar();
+    preso.reset();
+    EXPECT_EQ(instantes, (std::vector<std::string>{"gbak running", "verified"}));
+
+    const std::vector<std::string>& eventos = pagina.Eventos;
+    ASSERT_GE(eventos.size(), 5u);
+    EXPECT_TRUE(eventos[eventos.size() - 5].starts_with("Arquivo original devolvido para " + tovra + " (estava em "))
+        << eventos[eventos.size() - 5];
+    EXPECT_TRUE(eventos[eventos.size() - 4].starts_with("ERRO: não foi possível apagar o arquivo incompleto do restore " +
+                                                          construido + ": "))
+        << eventos[eventos.size() - 4];
+    EXPECT_TRUE(eventos.back().starts_with("[Abortar] Erro ao realizar restore: ")) << eventos.back();
+    EXPECT_EQ(win::ReadAllBytes(tovra), originais["TOVRA.FDB"]) << "the old file is back, byte for byte";
+    EXPECT_TRUE(Antigo("TOVRA").empty());
 }
 
 }  // namespace
