@@ -4,6 +4,7 @@
 #include "migrator/services/Tovra.Gbak.Contagem.h"
 #include "migrator/services/Tovra.Gbak.Service.h"
 #include "migrator/services/TovraRirorizaRazuvaza.Verificacao.h"
+#include "migrator/steps/TovraRirorizaRazuvaza.ServicoFirebird.h"
 #include "platform/rtl/Rtl.Exceptions.h"
 #include "platform/firebird/Fb.Client.h"
 #include "platform/rtl/Rtl.SysUtils.h"
@@ -17,6 +18,9 @@ namespace {
 
 constexpr const char* kVersaoIncompativel =
     "A versão atual do Firebird é incompatível.\r\nO Restore obrigatoriamente deve ser executado na versão 5+ do Firebird";
+constexpr const char* kServicoParado =
+    "O serviço do Firebird não está em execução e não pôde ser iniciado; nenhum banco foi restaurado.\r\n"
+    "Inicie o serviço FirebirdServerDefaultInstance e execute o restore novamente.";
 
 // Attaches the restored database ACaminho on AServidor through the new server.
 void Abrir(const std::string& AServidor, const std::string& ACaminho) {
@@ -113,6 +117,14 @@ void TEtapaRestore::Efetuar(TMigracao& AMigracao, TPaginaEtapa& APagina) {
     }
     const bool backupHabilitado = estado.Navegacao.EtapaHabilitada(TEtapaEnum::Backup);
     APagina.IniciarProcessamento();
+    // A server that does not answer would fail every restored database's check.
+    if (!GarantirServicoFirebird(FServico, [&APagina](const std::string& ATexto, bool AErro) {
+            APagina.AdicionarLog(ATexto, AErro);
+        })) {
+        linha(kServicoParado);
+        Finalizar(APagina, true);
+        throw Exception(kServicoParado);
+    }
     AMigracao.ConexaoBanco().Close();
     AMigracao.SetHoraInicioRestore(Now());
     try {

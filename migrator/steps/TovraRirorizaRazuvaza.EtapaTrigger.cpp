@@ -1,18 +1,13 @@
 #include "migrator/steps/TovraRirorizaRazuvaza.EtapaTrigger.h"
 
 #include "migrator/services/Tovra.Constantes.h"
+#include "migrator/steps/TovraRirorizaRazuvaza.ServicoFirebird.h"
 #include "platform/firebird/Fb.Client.h"
 #include "platform/rtl/Rtl.Exceptions.h"
-#include "platform/win/Win.Messages.h"
 
-#include <chrono>
 #include <exception>
-#include <thread>
 
 namespace {
-
-// How long a service that net started is given before it is checked again.
-constexpr std::chrono::milliseconds EsperaServicoIniciado{3000};
 
 // Closes the run's connection when the trigger ends, however it ends.
 class TFechaConexao {
@@ -28,37 +23,9 @@ private:
 
 }  // namespace
 
-void TEtapaTrigger::GarantirServicoFirebird(const AMigrationCallBack& ACallBack) const {
-    ACallBack("Verificando status do serviço Firebird...", false);
-    try {
-        if (FServico.VerificarServicoFirebird(ACallBack)) {
-            ACallBack("Serviço Firebird está rodando corretamente.", false);
-            return;
-        }
-        ACallBack("Tentando iniciar o serviço Firebird...", false);
-        if (!FServico.IniciarServicoFirebird(ACallBack)) {
-            ACallBack("ERRO: Não foi possível iniciar o serviço Firebird automaticamente.", true);
-            ACallBack("Tente iniciar manualmente: services.msc > FirebirdServerDefaultInstance", true);
-            return;
-        }
-        ACallBack("Serviço Firebird iniciado com sucesso!", false);
-        ACallBack("Aguardando serviço ficar disponível...", false);
-        std::this_thread::sleep_for(EsperaServicoIniciado);
-        win::ProcessMessages();
-        if (FServico.VerificarServicoFirebird(ACallBack))
-            ACallBack("Serviço Firebird confirmado como ativo.", false);
-        else
-            ACallBack("AVISO: Serviço pode não estar totalmente disponível ainda.", true);
-    } catch (const EAbort&) {
-        throw;  // a report that ended the run silently has been shown already
-    } catch (const std::exception& E) {
-        ACallBack(std::string("ERRO ao verificar serviço Firebird: ") + E.what(), true);
-    }
-}
-
 void TEtapaTrigger::Executar(TMigracao& AMigracao, TPaginaEtapa& APagina) const {
     const TFechaConexao fechaConexao(AMigracao.ConexaoBanco());
-    GarantirServicoFirebird([&APagina](const std::string& ATexto, bool AErro) { APagina.AdicionarLog(ATexto, AErro); });
+    GarantirServicoFirebird(FServico, [&APagina](const std::string& ATexto, bool AErro) { APagina.AdicionarLog(ATexto, AErro); });
     if (TMigratorService::GetVersaoFirebird() != 5)
         throw Exception("A versão atual do Firebird é incompatível.\r\nEsta Trigger só pode ser criada na versão 5+ do Firebird");
     ExecutarNasConexoes(AMigracao, APagina);

@@ -25,13 +25,7 @@ class TEtapaTrigger {
 public:
     explicit TEtapaTrigger(TMigratorService& AServico) : FServico(AServico) {}
 
-    // Reports whether the service FirebirdServerDefaultInstance runs, starting it once when it
-    // does not and checking again 3 seconds later. The outcome shows only in the reports: an
-    // error of the check is reported flagged, and only a report that raises (or the silent abort)
-    // leaves the method.
-    void GarantirServicoFirebird(const AMigrationCallBack& ACallBack) const;
-
-    // The service check through APagina.AdicionarLog, then, unless the installed server is not
+    // The service check (GarantirServicoFirebird) through APagina.AdicionarLog, then, unless the installed server is not
     // version 5 (Exception, nothing touched), the run's database list loaded from the store read
     // anew (a database that does not load is a line and the error state: RegistrarFalha) and the
     // statement run on each database in list order but "TovraAuxiliar", each one reported with

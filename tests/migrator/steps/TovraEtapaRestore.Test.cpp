@@ -92,6 +92,7 @@ public:
 
 protected:
     void SetUp() override {
+        TProcessExecute::EsperaElevada() = {1500, 20};  // the service check's elevated runs
         FixarFormatoBrasil();
         fs::remove_all(Dados());
         fs::create_directories(Dados());
@@ -378,7 +379,6 @@ TEST_F(EtapaRestore, ABackupWithoutCountsIsRestoredWithNothingToCompare) {
 // The restore page: the trigger follows a good restore in the same pane, and its failure (here
 // no database to give it) leaves the page as its own error, never as a failed restore.
 TEST_F(EtapaRestore, AFailingTriggerAfterAGoodRestoreIsNotARestoreFailure) {
-    TProcessExecute::EsperaElevada() = {1500, 20};
     const TEtapaTrigger trigger{servico};
     migracao.Estado().Navegacao.SetEtapaHabilitada(TEtapaEnum::Backup, true);
     try {
@@ -387,7 +387,6 @@ TEST_F(EtapaRestore, AFailingTriggerAfterAGoodRestoreIsNotARestoreFailure) {
     } catch (const Exception& E) {
         EXPECT_EQ(E.Message(), "Nenhuma conexão com o banco de dados encontrada.");
     }
-    TProcessExecute::EsperaElevada() = {};
 
     const std::vector<std::string>& eventos = pagina.Eventos;
     const auto resumo = std::find(eventos.begin(), eventos.end(), "[Resumo]");

@@ -1,12 +1,17 @@
 // The compatibility trigger without a window (TovraRirorizaRazuvaza.EtapaTrigger): the service
-// check through the machine's sc.exe and net.exe, and the statement run on databases of a
+// check through the machine's sc.exe and net.exe (which the restore makes too), and the statement run on databases of a
 // private Firebird 4.0 server (playing Firebird 5.0) that the machine's port 3050 reaches. What
 // the trigger is for is checked with Firebird 3's own client.
 #include "migrator/steps/TovraRirorizaRazuvaza.EtapaTrigger.h"
 
+#include "migrator/steps/TovraRirorizaRazuvaza.EtapaRestore.h"
+#include "migrator/steps/TovraRirorizaRazuvaza.ServicoFirebird.h"
+
 #include "framework/Padrao.Utils.ProcessExecute.h"
 #include "platform/firebird/Fb.Client.h"
 #include "platform/rtl/Rtl.Exceptions.h"
+#include "platform/win/Win.Files.h"
+#include "platform/win/Win.IniFiles.h"
 #include "platform/win/Win.Paths.h"
 #include "platform/win/Win.Ports.h"
 #include "platform/win/Win.Prefix.h"
@@ -237,15 +242,16 @@ TEST_F(EtapaTrigger, AFirebird3ClientReadsTheNewTypesWithTheTrigger) {
 
 // ---- The service check ------------------------------------------------------------------------------
 
-std::vector<std::string> Relatos(const TEtapaTrigger& AEtapa) {
+// The reports of the service check, and its answer.
+std::pair<std::vector<std::string>, bool> Relatos(TMigratorService& AServico) {
     std::vector<std::string> relatos;
-    AEtapa.GarantirServicoFirebird(
-        [&relatos](const std::string& ATexto, bool AErro) { relatos.push_back((AErro ? "(T) " : "") + ATexto); });
-    return relatos;
+    const bool rodando = GarantirServicoFirebird(
+        AServico, [&relatos](const std::string& ATexto, bool AErro) { relatos.push_back((AErro ? "(T) " : "") + ATexto); });
+    return {relatos, rodando};
 }
 
 TEST_F(EtapaTrigger, TheServiceRunning) {
-    EXPECT_EQ(Relatos(etapa), ServicoRodando());
+    EXPECT_EQ(Relatos(servico), std::make_pair(ServicoRodando(), true));
 }
 
 // One start and, 3 seconds later, one check.
@@ -254,8 +260,9 @@ TEST_F(EtapaTrigger, TheServiceStoppedIsStartedAndCheckedAgain) {
                   .exitCode,
               0);
     const auto inicio = std::chrono::steady_clock::now();
-    const std::vector<std::string> relatos = Relatos(etapa);
+    const auto [relatos, rodando] = Relatos(servico);
     EXPECT_GE(std::chrono::steady_clock::now() - inicio, std::chrono::seconds(3));
+    EXPECT_TRUE(rodando);
     EXPECT_EQ(relatos, (std::vector<std::string>{"Verificando status do serviço Firebird...",
                                                  "Serviço " + Servico + " está parado",
                                                  "Tentando iniciar o serviço Firebird...",
@@ -270,7 +277,8 @@ TEST_F(EtapaTrigger, TheServiceStoppedIsStartedAndCheckedAgain) {
 // A service that does not exist cannot be started: two flagged lines.
 TEST_F(EtapaTrigger, AServiceThatCannotBeStarted) {
     CheckShell(ShellQuote(RR_TOOLS_DIR "/rr-machine") + " service delete " + Servico);
-    const std::vector<std::string> relatos = Relatos(etapa);
+    const auto [relatos, rodando] = Relatos(servico);
+    EXPECT_FALSE(rodando);
     ASSERT_GE(relatos.size(), 2u);
     EXPECT_EQ(std::vector<std::string>(relatos.end() - 2, relatos.end()),
               (std::vector<std::string>{"(T) ERRO: Não foi possível iniciar o serviço Firebird automaticamente.",
@@ -283,14 +291,44 @@ TEST_F(EtapaTrigger, ACheckThatRaisesIsReportedAndTheSilentAbortPasses) {
     const fs::path temp = win::ToHostPath(win::GetTempPath());
     fs::remove_all(temp);
     std::ofstream(temp) << "a file where the folder was";
-    const std::vector<std::string> relatos = Relatos(etapa);
+    const auto [relatos, rodando] = Relatos(servico);
+    EXPECT_FALSE(rodando);
     ASSERT_EQ(relatos.size(), 2u);
     EXPECT_EQ(relatos[1].rfind("(T) ERRO ao verificar serviço Firebird: ", 0), 0u) << relatos[1];
 
-    EXPECT_THROW(etapa.GarantirServicoFirebird([](const std::string&, bool AErro) {
-        if (AErro) throw EAbort();
-    }),
+    EXPECT_THROW(GarantirServicoFirebird(servico,
+                                         [](const std::string&, bool AErro) {
+                                             if (AErro) throw EAbort();
+                                         }),
                  EAbort);
+}
+
+// The restore makes sure of the service before its first database: one that cannot be started
+// stops the step before any backup is chosen or any file touched.
+TEST_F(EtapaTrigger, ARestoreWithAServiceThatCannotBeStartedTouchesNothing) {
+    CriarBanco("TOVRA.FDB");
+    const std::string antes = win::ReadAllBytes("C:\\Dados\\TOVRA.FDB");
+    CheckShell(ShellQuote(RR_TOOLS_DIR "/rr-machine") + " service delete " + Servico);
+    TIniFile ini{win::ToWindowsPath(pasta.Path() / "RirorizaRazuvaza.ini")};
+    TEtapaRestore restore{servico, ini};
+    migracao.BackupList() = {{std::make_shared<TConexao>("Tovra", "localhost", "3050", "C:\\Dados\\TOVRA.FDB"),
+                              "C:\\Dados\\TOVRA_20250101_080000.fbk", true}};
+    const std::string mensagem =
+        "O serviço do Firebird não está em execução e não pôde ser iniciado; nenhum banco foi restaurado.\r\n"
+        "Inicie o serviço FirebirdServerDefaultInstance e execute o restore novamente.";
+    try {
+        restore.Efetuar(migracao, destino);
+        ADD_FAILURE() << "no exception";
+    } catch (const Exception& E) {
+        EXPECT_EQ(E.Message(), mensagem);
+    }
+    ASSERT_GE(destino.Eventos.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(destino.Eventos.end() - 4, destino.Eventos.end()),
+              (std::vector<std::string>{"(T) ERRO: Não foi possível iniciar o serviço Firebird automaticamente.",
+                                        "(T) Tente iniciar manualmente: services.msc > FirebirdServerDefaultInstance", mensagem,
+                                        "[Finalizar com erro]"}));
+    EXPECT_EQ(migracao.Estado().Situacao(TEtapaEnum::Restore), TSituacaoEtapa::Falhou);
+    EXPECT_EQ(win::ReadAllBytes("C:\\Dados\\TOVRA.FDB"), antes);
 }
 
 }  // namespace
