@@ -12,6 +12,7 @@ namespace {
 constexpr std::string_view kInicioTabela = "writing data for table ";
 constexpr std::string_view kFimRegistros = " records written";
 constexpr std::string_view kPrefixoGbak = "gbak:";
+constexpr std::string_view kProva = "arquivo\t";
 
 // A whole decimal number of at least one digit.
 std::optional<std::int64_t> Numero(std::string_view ATexto) {
@@ -53,17 +54,37 @@ void TLeitorContagem::Ler(std::string_view ALinha, TContagemRegistros& AContagem
 
 std::string ArquivoContagem(const std::string& AArquivoFBK) { return AArquivoFBK + ".registros"; }
 
-void SalvarContagem(const std::string& AArquivoFBK, const TContagemRegistros& AContagem) {
-    std::string texto = "; Registros por tabela de " + TPath::GetFileName(AArquivoFBK) + ", contados pelo gbak no backup\n";
-    for (const TRegistrosTabela& tabela : AContagem) texto += std::to_string(tabela.Registros) + "\t" + tabela.Tabela + "\n";
-    win::WriteAllBytes(ArquivoContagem(AArquivoFBK), texto);
+namespace {
+
+// The backup file's size and SHA-256, as the proof line records them.
+struct TProva {
+    std::uintmax_t Bytes = 0;
+    std::string Sha256;
+};
+
+struct TArquivoContagem {
+    TContagemRegistros Contagem;
+    std::optional<TProva> Prova;
+};
+
+std::optional<TProva> LerProva(std::string_view ALinha) {
+    const std::size_t tab = ALinha.find('\t');
+    if (tab == std::string_view::npos) return std::nullopt;
+    std::uintmax_t bytes = 0;
+    const std::string_view numero = ALinha.substr(0, tab);
+    const auto [fim, erro] = std::from_chars(numero.data(), numero.data() + numero.size(), bytes);
+    const std::string_view sha256 = ALinha.substr(tab + 1);
+    if (numero.empty() || erro != std::errc() || fim != numero.data() + numero.size() || sha256.size() != 64 ||
+        sha256.find_first_not_of("0123456789abcdef") != std::string_view::npos)
+        return std::nullopt;
+    return TProva{bytes, std::string(sha256)};
 }
 
-std::optional<TContagemRegistros> CarregarContagem(const std::string& AArquivoFBK) {
+std::optional<TArquivoContagem> LerArquivo(const std::string& AArquivoFBK) {
     const std::string arquivo = ArquivoContagem(AArquivoFBK);
     if (!win::FileExists(arquivo)) return std::nullopt;
     const std::string texto = win::ReadAllBytes(arquivo);
-    TContagemRegistros contagem;
+    TArquivoContagem lido;
     std::size_t numeroLinha = 0;
     for (std::size_t inicio = 0; inicio < texto.size();) {
         const std::size_t quebra = std::min(texto.find('\n', inicio), texto.size());
@@ -72,12 +93,52 @@ std::optional<TContagemRegistros> CarregarContagem(const std::string& AArquivoFB
         inicio = quebra + 1;
         ++numeroLinha;
         if (linha.empty() || linha.starts_with(';')) continue;
+        const auto invalido = [&](const char* AEsperado) {
+            return Exception("Arquivo de contagem de registros inválido: " + arquivo + ", linha " + std::to_string(numeroLinha) +
+                             " (esperado: " + AEsperado + ")");
+        };
+        if (linha.starts_with(kProva)) {
+            lido.Prova = LerProva(linha.substr(kProva.size()));
+            if (!lido.Prova) throw invalido("arquivo, tabulação, bytes, tabulação, SHA-256");
+            continue;
+        }
         const std::size_t tab = linha.find('\t');
         const auto registros = tab == std::string_view::npos ? std::nullopt : Numero(linha.substr(0, tab));
-        if (!registros || tab + 1 == linha.size())
-            throw Exception("Arquivo de contagem de registros inválido: " + arquivo + ", linha " +
-                            std::to_string(numeroLinha) + " (esperado: registros, tabulação, tabela)");
-        contagem.push_back({std::string(linha.substr(tab + 1)), *registros});
+        if (!registros || tab + 1 == linha.size()) throw invalido("registros, tabulação, tabela");
+        lido.Contagem.push_back({std::string(linha.substr(tab + 1)), *registros});
     }
-    return contagem;
+    return lido;
+}
+
+}  // namespace
+
+void SalvarContagem(const std::string& AArquivoFBK, const TContagemRegistros& AContagem) {
+    std::string texto = "; Registros por tabela de " + TPath::GetFileName(AArquivoFBK) + ", contados pelo gbak no backup\n";
+    texto += std::string(kProva) + std::to_string(win::FileSize(AArquivoFBK)) + "\t" + win::FileSha256(AArquivoFBK) + "\n";
+    for (const TRegistrosTabela& tabela : AContagem) texto += std::to_string(tabela.Registros) + "\t" + tabela.Tabela + "\n";
+    win::WriteAllBytes(ArquivoContagem(AArquivoFBK), texto);
+}
+
+std::optional<TContagemRegistros> CarregarContagem(const std::string& AArquivoFBK) {
+    std::optional<TArquivoContagem> lido = LerArquivo(AArquivoFBK);
+    if (!lido) return std::nullopt;
+    return std::move(lido->Contagem);
+}
+
+TContagemRegistros CarregarContagemProvada(const std::string& AArquivoFBK) {
+    const std::string refaca = "\r\nFaça o backup novamente.";
+    std::optional<TArquivoContagem> lido = LerArquivo(AArquivoFBK);
+    if (!lido)
+        throw Exception("O backup " + AArquivoFBK + " não tem o arquivo de contagem de registros " +
+                        ArquivoContagem(AArquivoFBK) + ": sem ele o backup não pode ser verificado." + refaca);
+    if (!lido->Prova)
+        throw Exception("O arquivo de contagem " + ArquivoContagem(AArquivoFBK) +
+                        " não registra o tamanho e o SHA-256 do backup: o backup não pode ser verificado." + refaca);
+    const std::uintmax_t bytes = win::FileSize(AArquivoFBK);
+    const std::string sha256 = bytes == lido->Prova->Bytes ? win::FileSha256(AArquivoFBK) : "";
+    if (bytes != lido->Prova->Bytes || sha256 != lido->Prova->Sha256)
+        throw Exception("O backup " + AArquivoFBK + " foi alterado depois de feito: tem " + std::to_string(bytes) +
+                        " bytes" + (sha256.empty() ? "" : " e SHA-256 " + sha256) + ", e foram registrados " +
+                        std::to_string(lido->Prova->Bytes) + " bytes e SHA-256 " + lido->Prova->Sha256 + "." + refaca);
+    return std::move(lido->Contagem);
 }

@@ -4,9 +4,13 @@
 // the backup so that a restore, in this run or a later one, can check that every row arrived.
 //
 // The file is the backup's name with ".registros" appended, in UTF-8, one table per line: the
-// count, a tab, the table's name as gbak gives it. Lines starting with ";" are comments.
+// count, a tab, the table's name as gbak gives it. Lines starting with ";" are comments. The line
+// "arquivo", a tab, the backup file's size in bytes, a tab and its SHA-256 (lower-case
+// hexadecimal) is the proof of the backup's bytes, taken when the backup completed; a restore
+// refuses a backup without it, or whose bytes no longer match it.
 //
 //   ; Registros por tabela de TOVRA_20261212_101010.fbk, contados pelo gbak no backup
+//   arquivo	1520384	9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08
 //   1520	CLIENTE
 //   0	Mixed Case
 
@@ -44,9 +48,15 @@ private:
 // "FILE.registros" for the backup file AArquivoFBK.
 std::string ArquivoContagem(const std::string& AArquivoFBK);
 
-// Writes the counts of backup AArquivoFBK into its counts file. Raises EOSError when it cannot.
+// Writes the counts of the completed backup AArquivoFBK into its counts file, with the proof of
+// its bytes as they are now. Raises EOSError when it cannot.
 void SalvarContagem(const std::string& AArquivoFBK, const TContagemRegistros& AContagem);
 
-// The counts of backup AArquivoFBK; none when it has no counts file (a backup made without them).
-// Raises Exception naming the file and the line when the file is not a counts file.
+// The counts of backup AArquivoFBK; none when it has no counts file. Raises Exception naming the
+// file and the line when the file is not a counts file.
 std::optional<TContagemRegistros> CarregarContagem(const std::string& AArquivoFBK);
+
+// The counts of backup AArquivoFBK once its bytes are proven: its counts file holds the proof,
+// and the file has the recorded size and SHA-256. Raises Exception naming the backup, and what
+// is missing or what differs, otherwise.
+TContagemRegistros CarregarContagemProvada(const std::string& AArquivoFBK);

@@ -12,7 +12,6 @@
 #include "platform/win/Win.Messages.h"
 
 #include <exception>
-#include <optional>
 
 namespace {
 
@@ -33,13 +32,10 @@ void Abrir(const std::string& AServidor, const std::string& ACaminho) {
 }
 
 // The restored database ACaminho attached through the new server, and its rows against the
-// backup's counts (none: nothing to compare). Returns the line that reports it.
-std::string Verificar(const std::string& AServidor, const std::string& ACaminho,
-                      const std::optional<TContagemRegistros>& AContagem) {
+// backup's counts. Returns the line that reports it.
+std::string Verificar(const std::string& AServidor, const std::string& ACaminho, const TContagemRegistros& AContagem) {
     Abrir(AServidor, ACaminho);
-    if (!AContagem)
-        return "Verificação: o backup não tem contagem de registros (feito antes desta versão); não há com o que comparar.";
-    const TResultadoVerificacao resultado = VerificarRegistros({AServidor, PortaFirebird, ACaminho}, *AContagem);
+    const TResultadoVerificacao resultado = VerificarRegistros({AServidor, PortaFirebird, ACaminho}, AContagem);
     return Format("Verificação: %d tabelas e %d registros iguais aos do backup.", resultado.Tabelas, resultado.Registros);
 }
 
@@ -171,8 +167,8 @@ void TEtapaRestore::Restaurar(const TBackupInfo& AInfo, bool ABackupHabilitado, 
     linha(Format("Do backup: %s", AInfo.ArquivoFBK));
     linha(Format("Para: %s", destino));
     linha("---");
-    // Read before anything moves: a damaged counts file stops the restore of this database.
-    const std::optional<TContagemRegistros> contagem = CarregarContagem(AInfo.ArquivoFBK);
+    // Before anything moves: a backup whose bytes are not proven stops the restore of this database.
+    const TContagemRegistros contagem = CarregarContagemProvada(AInfo.ArquivoFBK);
     const std::string& servidor = AInfo.Conexao->Host();
     TTroca troca{.Temporario = ArquivoRestaurando(destino), .Destino = destino, .Antigo = "", .NovoNoLugar = false};
     // The path holds the old database until the new one is whole and verified beside it.

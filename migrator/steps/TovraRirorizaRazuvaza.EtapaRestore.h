@@ -2,14 +2,15 @@
 // The restore step, entered with the restore page, apart from the window so that tests run it
 // without one: the installed server's version, the Firebird service made sure of, the choice of
 // the backups (this run's, or the settings file's when the backup step is off), and for each
-// database in turn: gbak's restore through the new server's folder into a new file beside the
-// database (ArquivoRestaurando), that file attached through the new server and its rows checked
-// against the backup's counts, and only then the swap: the old file moved aside under its
-// stamped name, the new one moved into place and attached there once more. At every instant the
-// database's path holds the old database or the new verified one, both whole. A database whose
-// restore fails is left, or put back, as it was: what gbak left is deleted and the old file
-// returns to its path. Then the summary. The step drives its page through TPaginaEtapa. The
-// restore page then runs the compatibility trigger (EfetuarRestoreETrigger).
+// database in turn: the backup's bytes proven against its counts file
+// (CarregarContagemProvada), gbak's restore through the new server's folder into a new file
+// beside the database (ArquivoRestaurando), that file attached through the new server and its
+// rows checked against the backup's counts, and only then the swap: the old file moved aside
+// under its stamped name, the new one moved into place and attached there once more. At every
+// instant the database's path holds the old database or the new verified one, both whole. A
+// database whose restore fails is left, or put back, as it was: what gbak left is deleted and the
+// old file returns to its path. Then the summary. The step drives its page through TPaginaEtapa.
+// The restore page then runs the compatibility trigger (EfetuarRestoreETrigger).
 //
 // Ownership: the step keeps references to the window's service object and settings file, which
 // the window keeps for as long as it uses the step. Threads: the user-interface thread, like the

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
+#include <memory>
+#include <openssl/evp.h>
 #include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -131,6 +133,32 @@ void MoveFile(const std::string& source, const std::string& target) {
     // Windows MoveFile moves a file (not a folder) to another volume by copying it.
     CopyFile(source, target, true);
     DeleteFile(source);
+}
+
+std::string FileSha256(const std::string& path) {
+    const std::string what = "Cannot read " + Quoted(path);
+    const FileHandle file(OpenOrRaise(ToHostPath(path), O_RDONLY, what));
+    LockOrRaise(file.Get(), LOCK_SH, what);
+    const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1)
+        throw Exception(what + ": the SHA-256 digest is not available");
+    std::vector<char> buffer(1 << 20);
+    for (;;) {
+        const ssize_t got = ::read(file.Get(), buffer.data(), buffer.size());
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            RaiseErrno(what, errno);
+        }
+        if (got == 0) break;
+        EVP_DigestUpdate(context.get(), buffer.data(), static_cast<std::size_t>(got));
+    }
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    EVP_DigestFinal_ex(context.get(), digest, &size);
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned int i = 0; i < size; ++i) hex.append(1, kHex[digest[i] >> 4]).append(1, kHex[digest[i] & 0xF]);
+    return hex;
 }
 
 void CopyFile(const std::string& source, const std::string& target, bool failIfExists) {

@@ -23,6 +23,10 @@ void ForceDirectories(const std::string& path);
 std::string ReadAllBytes(const std::string& path);
 void WriteAllBytes(const std::string& path, std::string_view bytes);  // create or truncate
 
+// The SHA-256 of the file's bytes, in lower-case hexadecimal, read in pieces (a large file is never
+// held in memory whole). The file is read with sharing, as CopyFile reads its source.
+std::string FileSha256(const std::string& path);
+
 // Renames or moves a file or folder; fails when `target` exists.
 void MoveFile(const std::string& source, const std::string& target);
 // Copies a file; an existing target is overwritten unless `failIfExists`.

@@ -85,8 +85,8 @@ TEST_F(JanelaComBancos, BackUpThenRestoreOnTheNewServer) {
     EXPECT_FALSE(Contem(log, " - ERRO: "));
 }
 
-// A restore that fails (a backup cut to half its size): the dialog, the pane, the buttons, and the
-// database's old file at its path all along.
+// A restore that fails (a backup cut to half its size, refused because its bytes are not those
+// recorded): the dialog, the pane, the buttons, and the database's old file at its path all along.
 TEST_F(JanelaComBancos, AFailedRestoreShowsWhyAndPutsTheDatabaseBack) {
     CriarSistema();
     ASSERT_NO_FATAL_FAILURE(AbrirJanela());
@@ -105,14 +105,13 @@ TEST_F(JanelaComBancos, AFailedRestoreShowsWhyAndPutsTheDatabaseBack) {
 
     ASSERT_EQ(vcl::AnsweredBoxes().size(), 1u);
     const std::string mensagem = vcl::AnsweredBoxes()[0].Mensagem;
-    EXPECT_TRUE(mensagem.starts_with("Erro ao realizar restore: \r\n\r\nOcorreu um erro. Restore NÃO REALIZADO.")) << mensagem;
+    const std::string alterado = "O backup " + win::ToWindowsPath(fbk) + " foi alterado depois de feito: tem ";
+    EXPECT_TRUE(mensagem.starts_with("Erro ao realizar restore: \r\n\r\n" + alterado)) << mensagem;
     const std::vector<std::string> pane = Linhas("memLogRestore");
     const auto linha = [&pane](const std::string& AInicio) {
         return std::find_if(pane.begin(), pane.end(), [&](const std::string& L) { return L.starts_with(AInicio); });
     };
-    const auto apagado = linha("Arquivo incompleto do restore apagado: C:\\Tovra Sistemas\\TOVRA.FDB.restaurando");
-    const auto erro = linha("Erro ao realizar restore: Ocorreu um erro. Restore NÃO REALIZADO.");
-    EXPECT_TRUE(apagado < erro && erro != pane.end());
+    EXPECT_NE(linha("Erro ao realizar restore: " + alterado), pane.end());
     EXPECT_EQ(linha("Arquivo original devolvido para "), pane.end()) << "the old file never left its path";
     EXPECT_TRUE(Acesso().HasError());
     EXPECT_FALSE(Habilitado("btnProximo"));

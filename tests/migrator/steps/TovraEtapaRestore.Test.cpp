@@ -28,6 +28,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <regex>
@@ -328,6 +329,7 @@ TEST_F(EtapaRestore, AFailedRestorePutsTheDatabaseBack) {
             win::SetHostPort(3050, FreeLocalPort());  // nothing listens there
         } else if (caso.falha == 0) {
             fs::resize_file(win::ToHostPath(fbk), fs::file_size(win::ToHostPath(fbk)) / 2);
+            SalvarContagem(fbk, *CarregarContagem(fbk));  // proven as cut: gbak is what finds it
         } else {
             TContagemRegistros contagem = *CarregarContagem(fbk);
             if (std::string(caso.nome).starts_with("one row")) {
@@ -366,14 +368,45 @@ TEST_F(EtapaRestore, AFailedRestorePutsTheDatabaseBack) {
     }
 }
 
-// A backup made before the counts were kept is restored, with a line saying so.
-TEST_F(EtapaRestore, ABackupWithoutCountsIsRestoredWithNothingToCompare) {
-    for (const TBackupInfo& info : backups) fs::remove(win::ToHostPath(ArquivoContagem(info.ArquivoFBK)));
-    Restaurar();
-    const std::string linha = "Verificação: o backup não tem contagem de registros (feito antes desta versão); não há com "
-                              "o que comparar.";
-    EXPECT_EQ(std::count(pagina.Eventos.begin(), pagina.Eventos.end(), linha), 2);
-    EXPECT_EQ(pagina.Eventos.back(), Separador);
+// A backup whose bytes are not proven is refused before anything moves: its counts file missing
+// or empty, or twelve bytes of a name changed inside it (same size).
+TEST_F(EtapaRestore, ABackupWhoseBytesAreNotProvenIsRefused) {
+    struct Caso {
+        const char* nome;
+        std::function<void(const std::string& AFbk)> alterar;
+        std::string mensagem;  // its start, after the backup's name
+    };
+    const Caso casos[] = {
+        {"no counts file", [](const std::string& AFbk) { win::DeleteFile(ArquivoContagem(AFbk)); },
+         " não tem o arquivo de contagem de registros "},
+        {"an empty counts file", [](const std::string& AFbk) { win::WriteAllBytes(ArquivoContagem(AFbk), ""); },
+         " não registra o tamanho e o SHA-256 do backup"},
+        {"a name changed inside",
+         [](const std::string& AFbk) {
+             std::string bytes = win::ReadAllBytes(AFbk);
+             const std::size_t nome = bytes.find("Bruno");
+             ASSERT_NE(nome, std::string::npos);
+             bytes.replace(nome, 5, "Bruna");
+             win::WriteAllBytes(AFbk, bytes);
+         },
+         " foi alterado depois de feito: tem "},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        SetUp();
+        pagina = PaginaMemoria();
+        const std::string fbk = backups[0].ArquivoFBK;
+        caso.alterar(fbk);
+        Restaurar();
+        const std::string abortar = pagina.Eventos.back();
+        EXPECT_TRUE(abortar.starts_with("[Abortar] Erro ao realizar restore: \r\n\r\n")) << abortar;
+        EXPECT_NE(abortar.find(caso.mensagem), std::string::npos) << abortar;
+        EXPECT_NE(abortar.find(caso.nome == std::string("a name changed inside") ? fbk : ArquivoContagem(fbk)),
+                  std::string::npos)
+            << abortar;
+        EXPECT_EQ(win::ReadAllBytes("C:\\Dados\\TOVRA.FDB"), originais["TOVRA.FDB"]);
+        EXPECT_EQ(Bancos(), (std::vector<std::string>{"TOVRA.FDB", "TovraAuxiliar.FDB"}));
+    }
 }
 
 // The restore page: the trigger follows a good restore in the same pane, and its failure (here

@@ -68,6 +68,26 @@ TEST_F(WinFiles, CreatesReadsAndDescribesFilesAndFolders) {
     win::DeleteTree("C:\\tovra sistemas");  // missing is fine
 }
 
+// The SHA-256 of known texts (FIPS 180-2's "abc", the empty file) and of a file larger than one
+// piece of the read; a missing file raises.
+TEST_F(WinFiles, Sha256OfAFile) {
+    struct Caso {
+        std::string bytes;
+        const char* sha256;
+    };
+    const Caso casos[] = {
+        {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+        {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+        {std::string(3 << 20, 'a'), "6f850bc94ae6f7de14297c01616c36d712d22864497b28a63b81d776b035e656"},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.bytes.size());
+        win::WriteAllBytes("C:\\dados.fbk", caso.bytes);
+        EXPECT_EQ(win::FileSha256("C:\\dados.fbk"), caso.sha256);
+    }
+    EXPECT_THROW(win::FileSha256("C:\\missing.fbk"), EOSError);
+}
+
 // The questions answer false, as a failed GetFileAttributes does, for paths that name nothing on
 // this machine; the operations still raise for them.
 TEST_F(WinFiles, PathsThatNameNothingHereAreNoFile) {
