@@ -112,9 +112,9 @@ std::optional<TArquivoContagem> LerArquivo(const std::string& AArquivoFBK) {
 
 }  // namespace
 
-void SalvarContagem(const std::string& AArquivoFBK, const TContagemRegistros& AContagem) {
+void SalvarContagem(const std::string& AArquivoFBK, const TContagemRegistros& AContagem, const std::string& ASha256) {
     std::string texto = "; Registros por tabela de " + TPath::GetFileName(AArquivoFBK) + ", contados pelo gbak no backup\n";
-    texto += std::string(kProva) + std::to_string(win::FileSize(AArquivoFBK)) + "\t" + win::FileSha256(AArquivoFBK) + "\n";
+    texto += std::string(kProva) + std::to_string(win::FileSize(AArquivoFBK)) + "\t" + ASha256 + "\n";
     for (const TRegistrosTabela& tabela : AContagem) texto += std::to_string(tabela.Registros) + "\t" + tabela.Tabela + "\n";
     win::WriteAllBytes(ArquivoContagem(AArquivoFBK), texto);
 }

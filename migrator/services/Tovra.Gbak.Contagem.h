@@ -49,8 +49,8 @@ private:
 std::string ArquivoContagem(const std::string& AArquivoFBK);
 
 // Writes the counts of the completed backup AArquivoFBK into its counts file, with the proof of
-// its bytes as they are now. Raises EOSError when it cannot.
-void SalvarContagem(const std::string& AArquivoFBK, const TContagemRegistros& AContagem);
+// its bytes: its size now and ASha256, their SHA-256. Raises EOSError when it cannot.
+void SalvarContagem(const std::string& AArquivoFBK, const TContagemRegistros& AContagem, const std::string& ASha256);
 
 // The counts of backup AArquivoFBK; none when it has no counts file. Raises Exception naming the
 // file and the line when the file is not a counts file.

@@ -272,13 +272,16 @@ void TGBakService::Backup(const std::string& AOrigem, const std::string& ADestin
         try {
             TUltimaLinha ultima;
             TLeitorContagem contagem;
+            // The proof of the backup's bytes is taken as gbak writes them, between its output.
+            win::GrowingFileSha256 sha256(ADestino);
             execucao.Concluir([&](const std::string& ATexto, bool AErro) {
                 ultima.Acrescentar(ATexto);
                 contagem.Acrescentar(ATexto);
+                sha256.Update();
                 if (ACallback) ACallback(ATexto, AErro);
             });
             VerificarBackup(ultima.Texto(), ADestino);
-            if (FVerbose) SalvarContagem(ADestino, contagem.Contagem());
+            if (FVerbose) SalvarContagem(ADestino, contagem.Contagem(), sha256.Finish());
         } catch (const std::exception& e) {
             // gbak has ended: what it left is not a backup and must not pass for one.
             try {

@@ -135,14 +135,45 @@ void MoveFile(const std::string& source, const std::string& target) {
     DeleteFile(source);
 }
 
+namespace {
+
+std::string Hex(const unsigned char* bytes, unsigned int size) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned int i = 0; i < size; ++i) hex.append(1, kHex[bytes[i] >> 4]).append(1, kHex[bytes[i] & 0xF]);
+    return hex;
+}
+
+constexpr std::size_t kHashPiece = 1 << 20;
+
+}  // namespace
+
+// OpenSSL's SHA-256 context, freed with its owner.
+class Sha256Digest {
+public:
+    void Start(const std::string& what) {
+        if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1)
+            throw Exception(what + ": the SHA-256 digest is not available");
+    }
+    void Add(const char* bytes, std::size_t size) { EVP_DigestUpdate(context.get(), bytes, size); }
+    std::string Hex() {
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        unsigned int size = 0;
+        EVP_DigestFinal_ex(context.get(), digest, &size);
+        return win::Hex(digest, size);
+    }
+
+private:
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context{EVP_MD_CTX_new(), EVP_MD_CTX_free};
+};
+
 std::string FileSha256(const std::string& path) {
     const std::string what = "Cannot read " + Quoted(path);
     const FileHandle file(OpenOrRaise(ToHostPath(path), O_RDONLY, what));
     LockOrRaise(file.Get(), LOCK_SH, what);
-    const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-    if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1)
-        throw Exception(what + ": the SHA-256 digest is not available");
-    std::vector<char> buffer(1 << 20);
+    Sha256Digest digest;
+    digest.Start(what);
+    std::vector<char> buffer(kHashPiece);
     for (;;) {
         const ssize_t got = ::read(file.Get(), buffer.data(), buffer.size());
         if (got < 0) {
@@ -150,15 +181,42 @@ std::string FileSha256(const std::string& path) {
             RaiseErrno(what, errno);
         }
         if (got == 0) break;
-        EVP_DigestUpdate(context.get(), buffer.data(), static_cast<std::size_t>(got));
+        digest.Add(buffer.data(), static_cast<std::size_t>(got));
     }
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    EVP_DigestFinal_ex(context.get(), digest, &size);
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned int i = 0; i < size; ++i) hex.append(1, kHex[digest[i] >> 4]).append(1, kHex[digest[i] & 0xF]);
-    return hex;
+    return digest.Hex();
+}
+
+GrowingFileSha256::GrowingFileSha256(std::string path) : FPath(std::move(path)), FDigest(std::make_unique<Sha256Digest>()) {
+    FDigest->Start("Cannot read " + Quoted(FPath));
+}
+
+GrowingFileSha256::~GrowingFileSha256() = default;
+
+bool GrowingFileSha256::ReadAppended() {
+    std::vector<char> buffer(kHashPiece);
+    for (;;) {
+        const ssize_t got = ::read(FFile.Get(), buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return false;
+        if (got == 0) return true;
+        FDigest->Add(buffer.data(), static_cast<std::size_t>(got));
+        FRead += static_cast<std::uintmax_t>(got);
+    }
+}
+
+void GrowingFileSha256::Update() noexcept {
+    try {
+        if (!FFile.IsOpen()) FFile = FileHandle(::open(ToHostPath(FPath).c_str(), O_RDONLY | O_CLOEXEC));
+        if (FFile.IsOpen()) ReadAppended();
+    } catch (const std::exception&) {
+        // read later, or anew by Finish
+    }
+}
+
+std::string GrowingFileSha256::Finish() {
+    Update();
+    if (!FFile.IsOpen() || !ReadAppended() || FileSize(FPath) != FRead) return FileSha256(FPath);
+    return FDigest->Hex();
 }
 
 void CopyFile(const std::string& source, const std::string& target, bool failIfExists) {

@@ -6,6 +6,7 @@
 #include "platform/win/Win.Handle.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,32 @@ void WriteAllBytes(const std::string& path, std::string_view bytes);  // create 
 // The SHA-256 of the file's bytes, in lower-case hexadecimal, read in pieces (a large file is never
 // held in memory whole). The file is read with sharing, as CopyFile reads its source.
 std::string FileSha256(const std::string& path);
+
+// The SHA-256 of a file that another program writes from its start to its end, taken while it
+// grows, so that little is left to read once the writer is done. Update reads what was appended
+// since the last call (a file not there yet, or unreadable now, is read later; it never raises).
+// Finish reads the rest and returns the digest of the whole file as FileSha256 does; a file
+// shorter than what was read (not the one that grew) is read anew. Not for a writer that rewrites
+// what it wrote: the digest would then differ from the file's.
+class Sha256Digest;
+class GrowingFileSha256 {
+public:
+    explicit GrowingFileSha256(std::string path);
+    ~GrowingFileSha256();
+    GrowingFileSha256(const GrowingFileSha256&) = delete;
+    GrowingFileSha256& operator=(const GrowingFileSha256&) = delete;
+
+    void Update() noexcept;
+    std::string Finish();
+
+private:
+    bool ReadAppended();  // false on a read error
+
+    std::string FPath;
+    FileHandle FFile;
+    std::unique_ptr<Sha256Digest> FDigest;
+    std::uintmax_t FRead = 0;
+};
 
 // Renames or moves a file or folder; fails when `target` exists.
 void MoveFile(const std::string& source, const std::string& target);

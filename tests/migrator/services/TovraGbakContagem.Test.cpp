@@ -49,7 +49,7 @@ TEST(ArquivoContagem, KeepsTheCountsBesideTheBackup) {
     EXPECT_EQ(ArquivoContagem(fbk), "C:\\TOVRA_20251006_235900.fbk.registros");
     EXPECT_EQ(CarregarContagem(fbk), std::nullopt);  // a backup made without them
     win::WriteAllBytes(fbk, "bytes do backup");
-    SalvarContagem(fbk, Esperada);
+    SalvarContagem(fbk, Esperada, win::FileSha256(fbk));
     EXPECT_EQ(CarregarContagem(fbk), Esperada);
 
     const char* const contagem = "registros, tabulação, tabela";
@@ -108,7 +108,7 @@ TEST(ArquivoContagem, TheProofOfTheBackupsBytes) {
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.nome);
         win::WriteAllBytes(fbk, original);
-        SalvarContagem(fbk, Esperada);
+        SalvarContagem(fbk, Esperada, win::FileSha256(fbk));
         caso.alterar();
         try {
             EXPECT_EQ(CarregarContagemProvada(fbk), Esperada);

@@ -329,7 +329,8 @@ TEST_F(EtapaRestore, AFailedRestorePutsTheDatabaseBack) {
             win::SetHostPort(3050, FreeLocalPort());  // nothing listens there
         } else if (caso.falha == 0) {
             fs::resize_file(win::ToHostPath(fbk), fs::file_size(win::ToHostPath(fbk)) / 2);
-            SalvarContagem(fbk, *CarregarContagem(fbk));  // proven as cut: gbak is what finds it
+            // proven as cut: gbak is what finds it
+            SalvarContagem(fbk, *CarregarContagem(fbk), win::FileSha256(fbk));
         } else {
             TContagemRegistros contagem = *CarregarContagem(fbk);
             if (std::string(caso.nome).starts_with("one row")) {
@@ -340,7 +341,7 @@ TEST_F(EtapaRestore, AFailedRestorePutsTheDatabaseBack) {
             } else {
                 contagem.push_back({"SUMIDA", 7});
             }
-            SalvarContagem(fbk, contagem);
+            SalvarContagem(fbk, contagem, win::FileSha256(fbk));
         }
         PaginaMemoria paginaDoCaso;
         Restaurar(paginaDoCaso);

@@ -88,6 +88,28 @@ TEST_F(WinFiles, Sha256OfAFile) {
     EXPECT_THROW(win::FileSha256("C:\\missing.fbk"), EOSError);
 }
 
+// The digest of a file taken while it grows equals the whole file's: a file that appears later, is
+// written in pieces with reads between them, or is replaced by a shorter one before the end.
+TEST_F(WinFiles, Sha256OfAGrowingFile) {
+    const std::string pedaco(700 << 10, 'x');  // not a multiple of the read's piece
+    {
+        win::GrowingFileSha256 sha256("C:\\crescendo.fbk");
+        sha256.Update();  // not there yet
+        win::ExclusiveFile arquivo("C:\\crescendo.fbk", win::ExclusiveFile::Mode::Append);
+        for (int i = 0; i < 4; ++i) {
+            arquivo.Write(pedaco + std::to_string(i));
+            sha256.Update();
+        }
+        arquivo.Write("fim");
+        arquivo.Close();
+        EXPECT_EQ(sha256.Finish(), win::FileSha256("C:\\crescendo.fbk"));
+    }
+    win::GrowingFileSha256 substituido("C:\\crescendo.fbk");
+    substituido.Update();
+    win::WriteAllBytes("C:\\crescendo.fbk", "outro");
+    EXPECT_EQ(substituido.Finish(), win::FileSha256("C:\\crescendo.fbk"));
+}
+
 // The questions answer false, as a failed GetFileAttributes does, for paths that name nothing on
 // this machine; the operations still raise for them.
 TEST_F(WinFiles, PathsThatNameNothingHereAreNoFile) {
