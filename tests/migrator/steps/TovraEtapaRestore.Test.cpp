@@ -471,4 +471,15 @@ TEST_F(EtapaRestore, ThePathHoldsTheOldDatabaseUntilTheNewOneIsVerified) {
     EXPECT_TRUE(Antigo("TOVRA").empty());
 }
 
+// What a restore killed before its swap left beside the database is deleted before gbak starts.
+TEST_F(EtapaRestore, ALeftoverOfAnInterruptedRestoreIsDeletedFirst) {
+    const std::string deixado = ArquivoRestaurando("C:\\Dados\\TOVRA.FDB");
+    win::WriteAllBytes(deixado, "metade de um banco");
+    Restaurar();
+    EXPECT_TRUE(Contem(pagina.Eventos, "Arquivo incompleto do restore apagado: " + deixado));
+    EXPECT_EQ(migracao.Estado().Situacao(TEtapaEnum::Restore), TSituacaoEtapa::Concluida);
+    EXPECT_FALSE(win::FileExists(deixado));
+    EXPECT_EQ(Consultar("TOVRA.FDB", "select mon$ods_major from mon$database"), "13");
+}
+
 }  // namespace
