@@ -105,6 +105,10 @@ bool TBackupsIni::Existe() const {
     });
 }
 
+std::string TBackupsIni::Arquivo(const std::string& ANome) const {
+    return FArquivo.ReadString(Secao, GetChaveBackup(ANome), "");
+}
+
 std::vector<std::string> TBackupsIni::Linhas() const {
     std::vector<std::string> linhas;
     const TDateTime ultimo = StrToDateTimeDef(FArquivo.ReadString(Secao, ChaveUltimoBackup, ""), 0);

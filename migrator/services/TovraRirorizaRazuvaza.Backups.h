@@ -59,6 +59,8 @@ public:
     TListaBackups Carregar(const TRegistrarLinha& ALinha) const;
     // Whether a key "BackupFile_*" names an existing file.
     bool Existe() const;
+    // The backup file recorded for the database ANome; empty when none is.
+    std::string Arquivo(const std::string& ANome) const;
     // The configuration page's list: "Último backup: dd/MM/yyyy HH:mm" when UltimoBackup reads
     // as a date, then "NAME: FILE" for each key whose file exists.
     std::vector<std::string> Linhas() const;

@@ -1,11 +1,43 @@
 #include "migrator/steps/TovraRirorizaRazuvaza.EtapaBackup.h"
 
 #include "migrator/services/Tovra.Constantes.h"
+#include "migrator/services/Tovra.Gbak.Contagem.h"
 #include "migrator/services/Tovra.Gbak.Service.h"
 #include "platform/rtl/Rtl.Exceptions.h"
 #include "platform/rtl/Rtl.SysUtils.h"
 
+#include <cstdint>
 #include <exception>
+#include <optional>
+
+namespace {
+
+std::int64_t TotalDeRegistros(const TContagemRegistros& AContagem) {
+    std::int64_t total = 0;
+    for (const TRegistrosTabela& tabela : AContagem) total += tabela.Registros;
+    return total;
+}
+
+// A database without rows whose recorded backup has rows may be what an interrupted restore
+// left: its backup must not take the place of the recorded one. Raises when that is so; a
+// recorded backup that cannot be read (gone, no counts) gives nothing to compare.
+void ConferirComBackupRegistrado(const TBackupInfo& AInfo, const std::string& ARegistrado) {
+    if (ARegistrado.empty() || ARegistrado == AInfo.ArquivoFBK) return;
+    std::optional<TContagemRegistros> registrada;
+    try {
+        registrada = CarregarContagem(ARegistrado);
+    } catch (const std::exception&) {
+    }
+    const std::optional<TContagemRegistros> nova = CarregarContagem(AInfo.ArquivoFBK);
+    if (!registrada || !nova || TotalDeRegistros(*nova) > 0 || TotalDeRegistros(*registrada) == 0) return;
+    throw Exception(Format("O banco %s (%s) está sem registros, e o último backup registrado dele, %s, tem %d: pode ser "
+                           "o que sobrou de um restore interrompido. O novo backup (%s) não foi registrado no lugar "
+                           "daquele; verifique o banco antes de continuar.",
+                           AInfo.Conexao->Nome(), AInfo.Conexao->Caminho(), ARegistrado,
+                           TotalDeRegistros(*registrada), AInfo.ArquivoFBK));
+}
+
+}  // namespace
 
 bool CaminhoCabeNoGbak(const std::string& ACaminho) { return ACaminho.size() <= TamanhoMaximoCaminhoGbak; }
 
@@ -65,6 +97,7 @@ void TEtapaBackup::Executar(TMigracao& AMigracao, TPaginaEtapa& APagina) {
             gbak.Backup(info.Conexao->Caminho(), info.ArquivoFBK, saida);
         }
         if (!ArquivoExiste(info.ArquivoFBK)) throw Exception(Format("Falha ao criar backup de %s", info.Conexao->Nome()));
+        ConferirComBackupRegistrado(info, TBackupsIni(FArquivoIni).Arquivo(info.Conexao->Nome()));
         info.BackupConcluido = true;
     }
     TBackupsIni(FArquivoIni).Salvar(backups, Now(), linha);

@@ -40,8 +40,10 @@ public:
     // and sets the instant its first database started, and records its outcome in the run.
     // - No database: Abortar "Nenhuma conexão com banco de dados encontrada.".
     // - Checks every database with Validar before the busy state; its Exception leaves the call.
-    // - Then, in the busy state: the records (replacing ABackups), one gbak backup per database,
-    //   and the settings file. Any failure there, the log file's included, ends the busy state
+    // - Then, in the busy state: the records, one gbak backup per database, and the settings
+    //   file. A database without rows whose recorded backup has rows (what an interrupted restore
+    //   may leave) fails the step before the settings file is written, so that the recorded
+    //   backup stays recorded. Any failure there, the log file's included, ends the busy state
     //   with the error flag, reports "Erro ao realizar backup: " + message, and aborts with
     //   "Erro ao realizar backup:\r\n" + message.
     // - Success: the end of the busy state and the summary.

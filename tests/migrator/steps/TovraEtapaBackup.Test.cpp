@@ -18,12 +18,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -295,6 +297,32 @@ TEST_F(EtapaBackup, AFailureInTheRunFailsTheStepAndTheRecordIsNeverMixed) {
         EXPECT_EQ(Situacao(), TSituacaoEtapa::Falhou);
         EXPECT_TRUE(PodeIniciar());
     }
+}
+
+// A database without rows whose recorded backup has rows (what an interrupted restore may leave)
+// fails the step: its backup is not recorded in place of the one that has them.
+TEST_F(EtapaBackup, AnEmptiedDatabaseDoesNotReplaceTheRecordedBackup) {
+    Efetuar(Sistema(), pagina);
+    ASSERT_EQ(Situacao(), TSituacaoEtapa::Concluida) << pagina.Eventos.back();
+    const std::string registrado = backups.at(1).ArquivoFBK;
+    const std::string registro = Ler(Ini());
+    {
+        fb::Connection conexao;
+        conexao.OpenDatabase("127.0.0.1", std::to_string(servidor->Port()), "C:\\Dados\\TovraAuxiliar.fdb", "SYSDBA",
+                             kFirebirdPassword);
+        conexao.ExecuteSql("delete from CLIENTE");
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));  // new backup names, a second later
+
+    PaginaMemoria segunda;
+    Efetuar(Sistema(), segunda);
+    const std::string abortar = segunda.Eventos.back();
+    EXPECT_TRUE(abortar.starts_with("[Abortar] Erro ao realizar backup:\r\nO banco TovraAuxiliar (C:\\Dados\\TovraAuxiliar.fdb) "
+                                    "está sem registros, e o último backup registrado dele, " +
+                                    registrado + ", tem 1: pode ser o que sobrou de um restore interrompido."))
+        << abortar;
+    EXPECT_EQ(Ler(Ini()), registro);
+    EXPECT_EQ(Situacao(), TSituacaoEtapa::Falhou);
 }
 
 }  // namespace
