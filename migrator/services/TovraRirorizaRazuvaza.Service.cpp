@@ -233,8 +233,16 @@ std::string TMigratorService::HostDeReleases() {
 
 void TMigratorService::BaixarEInstalarFirebird503(const AMigrationCallBack& ACallBack) {
     if (GetVersaoFirebird() == 5) {
-        ACallBack("Versão 5.0.3 ou superior ja está instalada.", false);
-        return;
+        // A registry value alone is no installation (an installer killed half-way leaves one): the
+        // service must run too; the check's own lines are not the operator's business here.
+        if (VerificarServicoFirebird([](const std::string&, bool) {})) {
+            ACallBack("Versão 5.0.3 ou superior ja está instalada.", false);
+            return;
+        }
+        ACallBack(Format("O Firebird 5 está registrado, mas o serviço %s não está em execução: a instalação será feita "
+                         "novamente.",
+                         kServicoFirebird),
+                  false);
     }
     ACallBack("Iniciando download e instalação do Firebird 5.0.3...", false);
     ACallBack(SeparadorLog, false);

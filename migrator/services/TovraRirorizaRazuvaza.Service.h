@@ -83,7 +83,8 @@ public:
     // "ERRO durante a desinstalação: " + its message, and raised again unchanged.
     void DesinstalarFirebird(const AMigrationCallBack& ACallBack);
     // Downloads the Firebird 5.0.3 installer for this Windows (unless already in the download
-    // folder) and runs it silently, unless version 5 is the default instance already. Progress
+    // folder) and runs it silently, unless version 5 is the default instance already and its
+    // service runs (a default instance whose service does not run is installed again). Progress
     // goes to ACallBack, the download bar to Log. Any failure is reported through ACallBack and
     // raised again. A download becomes the installer file only once its whole body arrived with
     // the status 200, so a failed download never leaves a file to be run later; an installer

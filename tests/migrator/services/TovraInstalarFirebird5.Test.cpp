@@ -202,13 +202,20 @@ TEST_F(InstalarFirebird5, DownloadsTheInstallerOfTheMachinesBitnessAndRunsItSile
     }
 }
 
-TEST_F(InstalarFirebird5, NothingHappensWhenFirebird5IsTheDefaultInstance) {
+// Firebird 5 as the default instance in the registry, without a service that runs (what a killed
+// installer may leave): not counted as installed, the installation is made again.
+TEST_F(InstalarFirebird5, AFirebird5WithoutItsServiceIsInstalledAgain) {
     win::RegSetString("SOFTWARE\\Firebird Project\\Firebird Server\\Instances", "DefaultInstance",
                       "C:\\Program Files\\Firebird\\Firebird_5_0\\", win::KEY_WOW64_64KEY);
+    ColocarNaPastaDownload(kX64);
     EXPECT_EQ(Executar(HostRecusado()), std::nullopt);
-    EXPECT_EQ(FLinhas, (std::vector<Linha>{{"Versão 5.0.3 ou superior ja está instalada.", false}}));
-    EXPECT_FALSE(fs::exists(PastaDownload()));
-    EXPECT_TRUE(ArgumentosDoInstalador().empty());
+    ASSERT_GE(FLinhas.size(), 2u);
+    EXPECT_EQ(FLinhas[0], Linha("O Firebird 5 está registrado, mas o serviço FirebirdServerDefaultInstance não está em "
+                                "execução: a instalação será feita novamente.",
+                                false));
+    EXPECT_EQ(FLinhas[1], Linha("Iniciando download e instalação do Firebird 5.0.3...", false));
+    EXPECT_EQ(FLinhas.back(), Linha("Firebird 5.0.3 instalado com sucesso!", false));
+    EXPECT_EQ(ArgumentosDoInstalador(), kArgumentosInstalador);
 }
 
 TEST_F(InstalarFirebird5, AnInstallerAlreadyThereIsRunWithoutADownload) {
