@@ -167,6 +167,23 @@ private:
     std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context{EVP_MD_CTX_new(), EVP_MD_CTX_free};
 };
 
+namespace {
+
+// Adds what is left to read of `fd` to `digest`, through `buffer`, counting the bytes in `read`.
+// 0, or the errno of the read that failed.
+int DigestRest(int fd, Sha256Digest& digest, std::vector<char>& buffer, std::uintmax_t& read) {
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return errno;
+        if (got == 0) return 0;
+        digest.Add(buffer.data(), static_cast<std::size_t>(got));
+        read += static_cast<std::uintmax_t>(got);
+    }
+}
+
+}  // namespace
+
 std::string FileSha256(const std::string& path) {
     const std::string what = "Cannot read " + Quoted(path);
     const FileHandle file(OpenOrRaise(ToHostPath(path), O_RDONLY, what));
@@ -174,35 +191,19 @@ std::string FileSha256(const std::string& path) {
     Sha256Digest digest;
     digest.Start(what);
     std::vector<char> buffer(kHashPiece);
-    for (;;) {
-        const ssize_t got = ::read(file.Get(), buffer.data(), buffer.size());
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            RaiseErrno(what, errno);
-        }
-        if (got == 0) break;
-        digest.Add(buffer.data(), static_cast<std::size_t>(got));
-    }
+    std::uintmax_t read = 0;
+    if (const int error = DigestRest(file.Get(), digest, buffer, read); error != 0) RaiseErrno(what, error);
     return digest.Hex();
 }
 
-GrowingFileSha256::GrowingFileSha256(std::string path) : FPath(std::move(path)), FDigest(std::make_unique<Sha256Digest>()) {
+GrowingFileSha256::GrowingFileSha256(std::string path)
+    : FPath(std::move(path)), FDigest(std::make_unique<Sha256Digest>()), FBuffer(kHashPiece) {
     FDigest->Start("Cannot read " + Quoted(FPath));
 }
 
 GrowingFileSha256::~GrowingFileSha256() = default;
 
-bool GrowingFileSha256::ReadAppended() {
-    std::vector<char> buffer(kHashPiece);
-    for (;;) {
-        const ssize_t got = ::read(FFile.Get(), buffer.data(), buffer.size());
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return false;
-        if (got == 0) return true;
-        FDigest->Add(buffer.data(), static_cast<std::size_t>(got));
-        FRead += static_cast<std::uintmax_t>(got);
-    }
-}
+bool GrowingFileSha256::ReadAppended() { return DigestRest(FFile.Get(), *FDigest, FBuffer, FRead) == 0; }
 
 void GrowingFileSha256::Update() noexcept {
     try {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace win {
 
@@ -51,6 +52,7 @@ private:
     std::string FPath;
     FileHandle FFile;
     std::unique_ptr<Sha256Digest> FDigest;
+    std::vector<char> FBuffer;  // one piece of the read, allocated once
     std::uintmax_t FRead = 0;
 };
 
