@@ -14,9 +14,10 @@ constexpr std::string_view kFimRegistros = " records written";
 constexpr std::string_view kPrefixoGbak = "gbak:";
 constexpr std::string_view kProva = "arquivo\t";
 
-// A whole decimal number of at least one digit.
-std::optional<std::int64_t> Numero(std::string_view ATexto) {
-    std::int64_t numero = 0;
+// A whole decimal number of at least one digit, not negative.
+template <typename T = std::int64_t>
+std::optional<T> Numero(std::string_view ATexto) {
+    T numero = 0;
     const auto [fim, erro] = std::from_chars(ATexto.data(), ATexto.data() + ATexto.size(), numero);
     if (ATexto.empty() || erro != std::errc() || fim != ATexto.data() + ATexto.size() || numero < 0) return std::nullopt;
     return numero;
@@ -70,14 +71,11 @@ struct TArquivoContagem {
 std::optional<TProva> LerProva(std::string_view ALinha) {
     const std::size_t tab = ALinha.find('\t');
     if (tab == std::string_view::npos) return std::nullopt;
-    std::uintmax_t bytes = 0;
-    const std::string_view numero = ALinha.substr(0, tab);
-    const auto [fim, erro] = std::from_chars(numero.data(), numero.data() + numero.size(), bytes);
+    const std::optional<std::uintmax_t> bytes = Numero<std::uintmax_t>(ALinha.substr(0, tab));
     const std::string_view sha256 = ALinha.substr(tab + 1);
-    if (numero.empty() || erro != std::errc() || fim != numero.data() + numero.size() || sha256.size() != 64 ||
-        sha256.find_first_not_of("0123456789abcdef") != std::string_view::npos)
+    if (!bytes || sha256.size() != 64 || sha256.find_first_not_of("0123456789abcdef") != std::string_view::npos)
         return std::nullopt;
-    return TProva{bytes, std::string(sha256)};
+    return TProva{*bytes, std::string(sha256)};
 }
 
 std::optional<TArquivoContagem> LerArquivo(const std::string& AArquivoFBK) {

@@ -193,12 +193,6 @@ QPixmap DesenharLogo(int ALargura, int AAltura) {
     return pixmap;
 }
 
-std::string Juntar(const std::vector<std::string>& ALinhas) {
-    std::string texto;
-    for (std::size_t i = 0; i < ALinhas.size(); ++i) texto += (i > 0 ? "\r\n" : "") + ALinhas[i];
-    return texto;
-}
-
 // Builds the components into C, the form's component list.
 class TConstrutor {
 public:
@@ -392,6 +386,12 @@ QString Caption(const std::string& ATexto) {
     QString texto = vcl::ToQString(ATexto);
     texto.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     texto.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return texto;
+}
+
+std::string Juntar(const std::vector<std::string>& ALinhas) {
+    std::string texto;
+    for (std::size_t i = 0; i < ALinhas.size(); ++i) texto += (i > 0 ? "\r\n" : "") + ALinhas[i];
     return texto;
 }
 

@@ -13,6 +13,8 @@
 #include <QWidget>
 
 #include <map>
+#include <string>
+#include <vector>
 
 class QCheckBox;
 class QLabel;
@@ -63,3 +65,5 @@ TComponentes CriarComponentes(QWidget& AForm);
 
 // A caption as the toolkit shows it: CR LF and CR become line breaks.
 QString Caption(const std::string& ATexto);
+// The lines joined with CR LF, without one after the last.
+std::string Juntar(const std::vector<std::string>& ALinhas);

@@ -47,12 +47,6 @@ QColor CorDoPainel(TCorPainel ACor) {
 
 bool Contem(const std::string& ATexto, const char* AParte) { return ATexto.find(AParte) != std::string::npos; }
 
-std::string Juntar(const std::vector<std::string>& ALinhas) {
-    std::string texto;
-    for (std::size_t i = 0; i < ALinhas.size(); ++i) texto += (i > 0 ? "\r\n" : "") + ALinhas[i];
-    return texto;
-}
-
 bool PodeFocar(const QWidget* AControle) { return AControle->isVisible() && AControle->isEnabled(); }
 
 }  // namespace
