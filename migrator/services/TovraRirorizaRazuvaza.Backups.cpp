@@ -80,21 +80,27 @@ void TBackupsIni::Salvar(const TListaBackups& ABackups, TDateTime AInstante, con
         ALinha("Arquivo backup salvo no INI: " + info.Conexao->Nome() + " -> " + info.ArquivoFBK);
 }
 
+TListaBackups TBackupsIni::Registrados() const {
+    TListaBackups backups;
+    for (const std::string& chave : Chaves()) {
+        const std::string arquivo = FArquivo.ReadString(Secao, chave, "");
+        if (arquivo.empty()) continue;
+        backups.push_back({std::make_shared<TConexao>(chave.substr(PrefixoChave.size()), "localhost", PortaFirebird,
+                                                      CaminhoBancoDoBackup(arquivo)),
+                           arquivo, false});
+    }
+    return backups;
+}
+
 TListaBackups TBackupsIni::Carregar(const TRegistrarLinha& ALinha) const {
-    const std::vector<std::string> chaves = Chaves();
-    if (chaves.empty()) {
+    if (Chaves().empty()) {
         ALinha("ERRO: Nenhum arquivo de backup encontrado no INI.");
         throw Exception("Nenhum arquivo de backup salvo no INI. Execute a etapa de Backup primeiro.");
     }
-    TListaBackups backups;
-    for (const std::string& chave : chaves) {
-        const std::string nome = chave.substr(PrefixoChave.size());
-        const std::string arquivo = FArquivo.ReadString(Secao, chave, "");
-        if (arquivo.empty()) continue;
-        const std::string banco = CaminhoBancoDoBackup(arquivo);
-        backups.push_back({std::make_shared<TConexao>(nome, "localhost", PortaFirebird, banco), arquivo, false});
-        ALinha("Arquivo backup carregado do INI: " + nome + " -> " + arquivo);
-        ALinha("Será restaurado para: " + banco);
+    TListaBackups backups = Registrados();
+    for (const TBackupInfo& info : backups) {
+        ALinha("Arquivo backup carregado do INI: " + info.Conexao->Nome() + " -> " + info.ArquivoFBK);
+        ALinha("Será restaurado para: " + info.Conexao->Caminho());
     }
     return backups;
 }

@@ -57,6 +57,8 @@ public:
     // The records of the keys "BackupFile_*" in file order (empty values skipped), reporting two
     // lines each. Without any such key it reports the "ERRO:" line and raises Exception.
     TListaBackups Carregar(const TRegistrarLinha& ALinha) const;
+    // The same records without a word, none when no key names a file.
+    TListaBackups Registrados() const;
     // Whether a key "BackupFile_*" names an existing file.
     bool Existe() const;
     // The backup file recorded for the database ANome; empty when none is.

@@ -3,6 +3,7 @@
 #include "framework/Padrao.Utils.ProcessExecute.h"
 #include "migrator/services/Tovra.Constantes.h"
 #include "migrator/services/Tovra.Gbak.Service.h"
+#include "platform/firebird/Fb.Client.h"
 #include "platform/net/Net.Http.h"
 #include "platform/net/Net.LocalServer.h"
 #include "platform/rtl/Rtl.DateTime.h"
@@ -38,6 +39,8 @@ constexpr const char* CaminhoReleases = "/FirebirdSQL/firebird/releases/download
 constexpr const char* Instalador64 = "Firebird-5.0.3.1683-0-windows-x64.exe";
 constexpr const char* Instalador32 = "Firebird-5.0.3.1683-0-windows-x86.exe";
 constexpr const char* HostReleasesPadrao = "https://github.com";
+// A database that is never there: whatever the server answers to it proves that it answers.
+constexpr const char* BancoSonda = "C:\\Install_Tovra\\sonda-do-servidor.fdb";
 constexpr net::HttpGetTimeouts TemposDownload{3000ms, 30000ms};
 constexpr std::int64_t BlocoProgresso = 3145728;
 constexpr int LarguraBarra = 55;
@@ -76,6 +79,8 @@ std::string TMigratorService::RenameExistingFile(const std::string& AFileName) {
     }
     return LNovoNome;
 }
+
+std::string TMigratorService::PastaInstalador() { return PastaDownload; }
 
 int TMigratorService::GetVersaoFirebird() { return TGBakService::VersaoDaInstancia(TGBakService::InstanciaPadrao()); }
 
@@ -235,13 +240,18 @@ void TMigratorService::BaixarEInstalarFirebird503(const AMigrationCallBack& ACal
     if (GetVersaoFirebird() == 5) {
         // A registry value alone is no installation (an installer killed half-way leaves one): the
         // service must run too; the check's own lines are not the operator's business here.
-        if (VerificarServicoFirebird([](const std::string&, bool) {})) {
+        const bool emExecucao = VerificarServicoFirebird([](const std::string&, bool) {});
+        if (emExecucao && fb::ServerAnswers("localhost", PortaFirebird, BancoSonda, UsuarioAdministrador,
+                                            SenhaAdministrador)) {
             ACallBack("Versão 5.0.3 ou superior ja está instalada.", false);
             return;
         }
-        ACallBack(Format("O Firebird 5 está registrado, mas o serviço %s não está em execução: a instalação será feita "
-                         "novamente.",
-                         kServicoFirebird),
+        ACallBack(emExecucao ? Format("O Firebird 5 está registrado e o serviço %s está em execução, mas o servidor não "
+                                      "responde na porta %s: a instalação será feita novamente.",
+                                      kServicoFirebird, PortaFirebird)
+                             : Format("O Firebird 5 está registrado, mas o serviço %s não está em execução: a instalação "
+                                      "será feita novamente.",
+                                      kServicoFirebird),
                   false);
     }
     ACallBack("Iniciando download e instalação do Firebird 5.0.3...", false);

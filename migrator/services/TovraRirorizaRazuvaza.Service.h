@@ -67,6 +67,9 @@ public:
     std::string RenameExistingFile(const std::string& AFileName);
     // The installed default server's major version: 5, 3, or 0 when none or another is registered.
     static int GetVersaoFirebird();
+    // The folder the installer is downloaded to, with its trailing backslash. A download in
+    // progress is written there as "~NAME" and takes its name only once it is whole.
+    static std::string PastaInstalador();
     // Copies ANome to NAME.COPIA.EXT, logging both lines; raises Exception on failure.
     void CriarCopiaBancoDados(const std::string& ANome);
 

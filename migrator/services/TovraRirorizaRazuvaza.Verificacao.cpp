@@ -10,6 +10,7 @@
 #include <future>
 #include <optional>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace {
@@ -25,7 +26,7 @@ std::string Identificador(const std::string& ATabela) {
 
 // The count found for each table of AContagem, in its order; none for a table the database does
 // not have.
-std::vector<std::optional<std::string>> Contar(const TBancoRestaurado& ABanco, const TContagemRegistros& AContagem) {
+std::vector<std::optional<std::string>> Contar(const TEnderecoBanco& ABanco, const TContagemRegistros& AContagem) {
     fb::Connection conexao;
     conexao.OpenDatabase(ABanco.Servidor, ABanco.Porta, ABanco.Caminho, UsuarioAdministrador, SenhaAdministrador);
     const std::vector<std::string> nomes = conexao.SelectColumn(
@@ -45,7 +46,7 @@ std::vector<std::optional<std::string>> Contar(const TBancoRestaurado& ABanco, c
 
 }  // namespace
 
-TResultadoVerificacao VerificarRegistros(const TBancoRestaurado& ABanco, const TContagemRegistros& AContagem) {
+TResultadoVerificacao VerificarRegistros(const TEnderecoBanco& ABanco, const TContagemRegistros& AContagem) {
     std::future<std::vector<std::optional<std::string>>> contagem =
         std::async(std::launch::async, [&ABanco, &AContagem] { return Contar(ABanco, AContagem); });
     while (contagem.wait_for(kPausa) != std::future_status::ready) win::ProcessMessages();
@@ -66,4 +67,16 @@ TResultadoVerificacao VerificarRegistros(const TBancoRestaurado& ABanco, const T
         resultado.Registros += tabela.Registros;
     }
     return resultado;
+}
+
+int ModoDesligamento(const TEnderecoBanco& ABanco) {
+    constexpr int Completo = 3;
+    fb::Connection conexao;
+    try {
+        conexao.OpenDatabase(ABanco.Servidor, ABanco.Porta, ABanco.Caminho, UsuarioAdministrador, SenhaAdministrador);
+    } catch (const fb::EFirebirdError& E) {
+        if (E.ErrorCode() == fb::kErrorShutdown) return Completo;
+        throw;
+    }
+    return std::stoi(conexao.SelectColumn("select mon$shutdown_mode from mon$database").front());
 }

@@ -3,6 +3,9 @@
 #include "migrator/services/Tovra.Constantes.h"
 #include "migrator/services/Tovra.Gbak.Contagem.h"
 #include "migrator/services/Tovra.Gbak.Service.h"
+#include "migrator/services/TovraRirorizaRazuvaza.Verificacao.h"
+#include "migrator/steps/TovraRirorizaRazuvaza.Diario.h"
+#include "platform/firebird/Fb.Client.h"
 #include "platform/rtl/Rtl.Exceptions.h"
 #include "platform/rtl/Rtl.SysUtils.h"
 
@@ -37,6 +40,22 @@ void ConferirComBackupRegistrado(const TBackupInfo& AInfo, const std::string& AR
                            TotalDeRegistros(*registrada), AInfo.ArquivoFBK));
 }
 
+// A database shut down, as gbak leaves one whose restore it did not finish, is not backed up:
+// its backup would take the place of the recorded one. Raises when it is.
+void ConferirDesligamento(const TConexao& AConexao) {
+    int modo = 0;
+    try {
+        modo = ModoDesligamento({AConexao.Host(), AConexao.Porta(), AConexao.Caminho()});
+    } catch (const fb::EFirebirdError&) {
+        return;  // what keeps the database out, gbak reports in its own words
+    }
+    if (modo == 0) return;
+    throw Exception(Format("O banco %s (%s) está em modo de desligamento (shutdown, modo %d), como fica um banco cujo "
+                           "restore foi interrompido: o backup dele não foi feito. Verifique o banco e coloque-o online "
+                           "(gfix -online) antes de continuar.",
+                           AConexao.Nome(), AConexao.Caminho(), modo));
+}
+
 }  // namespace
 
 bool CaminhoCabeNoGbak(const std::string& ACaminho) { return ACaminho.size() <= TamanhoMaximoCaminhoGbak; }
@@ -69,6 +88,7 @@ void TEtapaBackup::Efetuar(TMigracao& AMigracao, TPaginaEtapa& APagina) {
         return;
     }
     // Not caught: the busy state has not begun, and the application shows the message.
+    ConferirMigracaoInterrompida();
     Validar(AMigracao.Conexoes());
 
     TEstadoMigracao& estado = AMigracao.Estado();
@@ -80,6 +100,15 @@ void TEtapaBackup::Efetuar(TMigracao& AMigracao, TPaginaEtapa& APagina) {
         [&] { return LinhasResumoBackup(AMigracao.BackupList(), AMigracao.HoraInicioBackup(), Now()); });
 }
 
+void TEtapaBackup::ConferirMigracaoInterrompida() const {
+    const TDiarioMigracao diario(FArquivoIni);
+    if (diario.Encerrada() || diario.Marco(TPasso::Restore) == TMarco::Nenhum) return;
+    throw Exception(Format("A migração anterior começou o restore em %s e não terminou: os bancos podem já ser os "
+                           "restaurados, e um backup agora tomaria o lugar dos backups registrados.\r\nPara retomar a "
+                           "migração, desmarque a etapa de Backup na configuração e siga até o Restore.",
+                           diario.Instante(TPasso::Restore)));
+}
+
 void TEtapaBackup::Executar(TMigracao& AMigracao, TPaginaEtapa& APagina) {
     const TRegistrarLinha linha = [&APagina](const std::string& ALinha) { APagina.RegistrarLinha(ALinha); };
     const TGBakCallback saida = [&APagina](const std::string& ATexto, bool AErro) { APagina.AdicionarLog(ATexto, AErro); };
@@ -87,11 +116,15 @@ void TEtapaBackup::Executar(TMigracao& AMigracao, TPaginaEtapa& APagina) {
     backups = PrepararBackups(AMigracao.Conexoes(), linha);
     const TDateTime inicio = Now();
     AMigracao.SetHoraInicioBackup(inicio);
+    TDiarioMigracao diario(FArquivoIni);
+    diario.NovaMigracao();
+    diario.Iniciar(TPasso::Backup, inicio);
     for (TBackupInfo& info : backups) {
         linha(Format("Iniciando backup de: %s . Hora: %s", info.Conexao->Nome(), TimeToStr(inicio)));
         linha(Format("Banco origem: %s", info.Conexao->Caminho()));
         linha(Format("Arquivo fbk: %s", info.ArquivoFBK));
         linha(SeparadorLog);
+        ConferirDesligamento(*info.Conexao);
         {
             TGBakService gbak;
             gbak.Backup(info.Conexao->Caminho(), info.ArquivoFBK, saida);
@@ -101,4 +134,5 @@ void TEtapaBackup::Executar(TMigracao& AMigracao, TPaginaEtapa& APagina) {
         info.BackupConcluido = true;
     }
     TBackupsIni(FArquivoIni).Salvar(backups, Now(), linha);
+    diario.Concluir(TPasso::Backup, Now());
 }

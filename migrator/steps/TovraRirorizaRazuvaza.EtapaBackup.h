@@ -40,7 +40,13 @@ public:
     // and sets the instant its first database started, and records its outcome in the run.
     // - No database: Abortar "Nenhuma conexão com banco de dados encontrada.".
     // - Checks every database with Validar before the busy state; its Exception leaves the call.
-    // - Then, in the busy state: the records, one gbak backup per database, and the settings
+    //   So does a migration whose restore began and whose trigger is not done (the journal,
+    //   TDiarioMigracao): its databases may already be the restored ones, and their backups must
+    //   stay the recorded ones; the message says to resume with the backup step off.
+    // - A new migration in the journal: "Backup" begun, and done once the settings file holds
+    //   the new backups.
+    // - Then, in the busy state: the records, one gbak backup per database (refused for a
+    //   database that is shut down, as gbak leaves one whose restore it did not finish), and the settings
     //   file. A database without rows whose recorded backup has rows (what an interrupted restore
     //   may leave) fails the step before the settings file is written, so that the recorded
     //   backup stays recorded. Any failure there, the log file's included, ends the busy state
@@ -53,6 +59,9 @@ public:
     // followed by "\r\nBanco de dados: NAME (PATH)", and a path that gbak keeps whole. Raises
     // Exception at the first one that may not.
     void Validar(const TListaConexoes& AConexoes);
+    // Raises Exception while the journal holds a migration whose restore began and did not end
+    // with the trigger.
+    void ConferirMigracaoInterrompida() const;
 
 private:
     void Executar(TMigracao& AMigracao, TPaginaEtapa& APagina);

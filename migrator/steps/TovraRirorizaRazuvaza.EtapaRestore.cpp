@@ -4,6 +4,7 @@
 #include "migrator/services/Tovra.Gbak.Contagem.h"
 #include "migrator/services/Tovra.Gbak.Service.h"
 #include "migrator/services/TovraRirorizaRazuvaza.Verificacao.h"
+#include "migrator/steps/TovraRirorizaRazuvaza.Diario.h"
 #include "migrator/steps/TovraRirorizaRazuvaza.ServicoFirebird.h"
 #include "platform/rtl/Rtl.Exceptions.h"
 #include "platform/firebird/Fb.Client.h"
@@ -123,8 +124,12 @@ void TEtapaRestore::Efetuar(TMigracao& AMigracao, TPaginaEtapa& APagina) {
     }
     AMigracao.ConexaoBanco().Close();
     AMigracao.SetHoraInicioRestore(Now());
+    TDiarioMigracao diario(FArquivoIni);
     try {
         EscolherBackups(AMigracao, backupHabilitado, linha);
+        // After a migration that ended, a restore begins anew; otherwise it resumes.
+        if (diario.Encerrada()) diario.NovoRestore();
+        diario.Iniciar(TPasso::Restore, AMigracao.HoraInicioRestore());
     } catch (const std::exception&) {
         Finalizar(APagina, true);
         throw;
@@ -133,7 +138,8 @@ void TEtapaRestore::Efetuar(TMigracao& AMigracao, TPaginaEtapa& APagina) {
     ExecutarGuardado(
         estado, TEtapaEnum::Restore, APagina, {"Erro ao realizar restore: ", "Erro ao realizar restore: \r\n\r\n"},
         [&] {
-            for (const TBackupInfo& info : AMigracao.BackupList()) Restaurar(info, backupHabilitado, APagina);
+            for (const TBackupInfo& info : AMigracao.BackupList()) Restaurar(info, backupHabilitado, diario, APagina);
+            diario.Concluir(TPasso::Restore, Now());
         },
         [&] { return LinhasResumoRestore(AMigracao.BackupList(), AMigracao.HoraInicioRestore(), Now()); });
 }
@@ -152,9 +158,16 @@ void TEtapaRestore::EscolherBackups(TMigracao& AMigracao, bool ABackupHabilitado
     }
 }
 
-void TEtapaRestore::Restaurar(const TBackupInfo& AInfo, bool ABackupHabilitado, TPaginaEtapa& APagina) {
+void TEtapaRestore::Restaurar(const TBackupInfo& AInfo, bool ABackupHabilitado, TDiarioMigracao& ADiario,
+                              TPaginaEtapa& APagina) {
     const TRegistrarLinha linha = [&APagina](const std::string& ALinha) { APagina.RegistrarLinha(ALinha); };
     const std::string& destino = AInfo.Conexao->Caminho();
+    // Restored before an interruption: it may already be in use, and is kept as it is.
+    if (ADiario.Restaurado(AInfo.Conexao->Nome()) == AInfo.ArquivoFBK && ArquivoExiste(destino)) {
+        linha(Format("Banco já restaurado nesta migração: %s (%s, do backup %s); mantido como está.",
+                     AInfo.Conexao->Nome(), destino, AInfo.ArquivoFBK));
+        return;
+    }
     if (!ArquivoExiste(AInfo.ArquivoFBK)) {
         linha(Format("ERRO: Arquivo de backup não encontrado: %s", AInfo.ArquivoFBK));
         if (!ABackupHabilitado) {
@@ -183,6 +196,8 @@ void TEtapaRestore::Restaurar(const TBackupInfo& AInfo, bool ABackupHabilitado, 
         if (!ArquivoExiste(troca.Temporario)) throw Exception(Format("Falha no restore de %s", AInfo.Conexao->Nome()));
         linha(Verificar(servidor, troca.Temporario, contagem));
         troca.Antigo = FServico.RenameExistingFile(destino);
+        // Said before the second move, so that the log names the original's place at every instant.
+        if (!troca.Antigo.empty()) linha(Format("Arquivo original movido para %s", troca.Antigo));
         win::MoveFile(troca.Temporario, destino);
         troca.NovoNoLugar = true;
         Abrir(servidor, destino);
@@ -190,6 +205,7 @@ void TEtapaRestore::Restaurar(const TBackupInfo& AInfo, bool ABackupHabilitado, 
         Desfazer(troca, E.what(), linha);
     }
     // The verified database is in place: a log file that fails from here on does not undo it.
+    ADiario.RegistrarRestaurado(AInfo.Conexao->Nome(), AInfo.ArquivoFBK);
     linha(troca.Antigo.empty() ? Format("Banco restaurado colocado em %s", destino)
                                : Format("Banco restaurado colocado em %s; o original está em %s", destino, troca.Antigo));
     linha(Format("Restore concluído: %s", destino));

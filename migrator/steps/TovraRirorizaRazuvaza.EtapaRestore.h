@@ -19,6 +19,7 @@
 #include "migrator/services/TovraRirorizaRazuvaza.Backups.h"
 #include "migrator/services/TovraRirorizaRazuvaza.Conexoes.h"
 #include "migrator/services/TovraRirorizaRazuvaza.Service.h"
+#include "migrator/steps/TovraRirorizaRazuvaza.Diario.h"
 #include "migrator/steps/TovraRirorizaRazuvaza.EtapaTrigger.h"
 #include "migrator/steps/TovraRirorizaRazuvaza.Migracao.h"
 #include "migrator/steps/TovraRirorizaRazuvaza.PaginaEtapa.h"
@@ -52,6 +53,11 @@ public:
     // - A database that fails: its files put back, the end of the busy state with the error flag,
     //   "Erro ao realizar restore: " + message, and Abortar; the databases after it are not
     //   restored.
+    // - The journal (TDiarioMigracao): "Restore" begun once the backups are chosen (after a
+    //   migration that ended, its restore marks emptied first), each database recorded once it
+    //   is in place, "Restore" done at the end. A database that the journal records as restored
+    //   from the same backup in this migration, and that is at its path, is kept as it is (a
+    //   resumed restore never puts an older copy over a database that may be in use).
     // - Success: the end of the busy state, then the summary.
     void Efetuar(TMigracao& AMigracao, TPaginaEtapa& APagina);
 
@@ -59,7 +65,7 @@ private:
     // The run's records as the step's choice leaves them: this run's, new ones for the database
     // list, or the settings file's; raises when none remain.
     void EscolherBackups(TMigracao& AMigracao, bool ABackupHabilitado, const TRegistrarLinha& ALinha) const;
-    void Restaurar(const TBackupInfo& AInfo, bool ABackupHabilitado, TPaginaEtapa& APagina);
+    void Restaurar(const TBackupInfo& AInfo, bool ABackupHabilitado, TDiarioMigracao& ADiario, TPaginaEtapa& APagina);
 
     TMigratorService& FServico;
     TIniFile& FArquivoIni;

@@ -1,8 +1,10 @@
 #include "migrator/steps/TovraRirorizaRazuvaza.EtapaTrigger.h"
 
 #include "migrator/services/Tovra.Constantes.h"
+#include "migrator/steps/TovraRirorizaRazuvaza.Diario.h"
 #include "migrator/steps/TovraRirorizaRazuvaza.ServicoFirebird.h"
 #include "platform/firebird/Fb.Client.h"
+#include "platform/rtl/Rtl.DateTime.h"
 #include "platform/rtl/Rtl.Exceptions.h"
 
 #include <exception>
@@ -28,10 +30,10 @@ void TEtapaTrigger::Executar(TMigracao& AMigracao, TPaginaEtapa& APagina) const 
     GarantirServicoFirebird(FServico, [&APagina](const std::string& ATexto, bool AErro) { APagina.AdicionarLog(ATexto, AErro); });
     if (TMigratorService::GetVersaoFirebird() != 5)
         throw Exception("A versão atual do Firebird é incompatível.\r\nEsta Trigger só pode ser criada na versão 5+ do Firebird");
-    ExecutarNasConexoes(AMigracao, APagina);
+    if (ExecutarNasConexoes(AMigracao, APagina)) TDiarioMigracao(FArquivoIni).Concluir(TPasso::Trigger, Now());
 }
 
-void TEtapaTrigger::ExecutarNasConexoes(TMigracao& AMigracao, TPaginaEtapa& APagina) const {
+bool TEtapaTrigger::ExecutarNasConexoes(TMigracao& AMigracao, TPaginaEtapa& APagina) const {
     std::string falhas;
     AMigracao.FecharDefinicoes();
     AMigracao.RecarregarConexoes([&APagina, &falhas](const std::string& ALinha) {
@@ -56,4 +58,5 @@ void TEtapaTrigger::ExecutarNasConexoes(TMigracao& AMigracao, TPaginaEtapa& APag
         APagina.RegistrarResultado(conexao->Nome() + " Script de trigger executado com sucesso.",
                                    "Script de trigger executado com sucesso.");
     }
+    return falhas.empty();
 }

@@ -8,13 +8,17 @@
 // A run reports through its page (TPaginaEtapa): the restore page's pane after the restore, or
 // the notice of "Executar trigger"; tests have one in memory.
 //
-// Ownership: the step keeps a reference to the window's service object; the run (TMigracao)
-// holds the definitions store and the connection it uses.
+// A run that created the trigger on every database of the list, with none left out because it
+// did not load, ends the migration in its journal (TDiarioMigracao).
+//
+// Ownership: the step keeps references to the window's service object and settings file; the
+// run (TMigracao) holds the definitions store and the connection it uses.
 // Threads: the user-interface thread, like the window.
 
 #include "migrator/services/TovraRirorizaRazuvaza.Service.h"
 #include "migrator/steps/TovraRirorizaRazuvaza.Migracao.h"
 #include "migrator/steps/TovraRirorizaRazuvaza.PaginaEtapa.h"
+#include "platform/win/Win.IniFiles.h"
 
 // Executed exactly as written, the blank before each line break included.
 inline constexpr const char* ScriptTrigger =
@@ -23,7 +27,7 @@ inline constexpr const char* ScriptTrigger =
 
 class TEtapaTrigger {
 public:
-    explicit TEtapaTrigger(TMigratorService& AServico) : FServico(AServico) {}
+    TEtapaTrigger(TMigratorService& AServico, TIniFile& AArquivoIni) : FServico(AServico), FArquivoIni(AArquivoIni) {}
 
     // The service check (GarantirServicoFirebird) through APagina.AdicionarLog, then, unless the installed server is not
     // version 5 (Exception, nothing touched), the run's database list loaded from the store read
@@ -36,7 +40,9 @@ public:
     void Executar(TMigracao& AMigracao, TPaginaEtapa& APagina) const;
 
 private:
-    void ExecutarNasConexoes(TMigracao& AMigracao, TPaginaEtapa& APagina) const;
+    // Whether every database of the list loaded.
+    bool ExecutarNasConexoes(TMigracao& AMigracao, TPaginaEtapa& APagina) const;
 
     TMigratorService& FServico;
+    TIniFile& FArquivoIni;
 };

@@ -1,6 +1,7 @@
 #include "migrator/window/TovraRirorizaRazuvaza.Layout.h"
 
 #include "framework/Padrao.ResourceIcons.h"
+#include "platform/rtl/Rtl.SysUtils.h"
 #include "platform/qt/Qt.Colors.h"
 #include "platform/qt/Qt.Controls.h"
 #include "platform/qt/Qt.RichEdit.h"
@@ -290,10 +291,13 @@ private:
             " - Durante o processo de migração, o banco de dados ficará temporariamente indisponível. ",
             " - Certifique-se de realizar esta operação em um horário apropriado.",
         };
-        CriarTexto(APagina, "lblInfo", Caption(Juntar(linhas)), QRect(30, 47, 677 - 30, 317 - 47));
+        CriarTexto(APagina, "lblInfo", Caption(JoinStrings(linhas, "\r\n")), QRect(30, 47, 677 - 30, 317 - 47));
         CriarImagem(APagina, "Image4", QRect(8, 49, 16, 16), TResourceIconEnum::OK_16);
         CriarImagem(APagina, "Image5", QRect(8, 151, 16, 16), TResourceIconEnum::INFO_16);
         CriarImagem(APagina, "Image6", QRect(8, 236, 16, 16), TResourceIconEnum::WARNING_16);
+        C.memRetomada = CriarMemo(APagina, "memRetomada", TEtapaEnum::Introducao, QRect(8, 272, 669, 44));
+        C.memRetomada->SetDefaultTextColor(vcl::clRed);
+        C.memRetomada->hide();
     }
 
     void CriarBackup(QWidget* APagina) {
@@ -386,12 +390,6 @@ QString Caption(const std::string& ATexto) {
     QString texto = vcl::ToQString(ATexto);
     texto.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     texto.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return texto;
-}
-
-std::string Juntar(const std::vector<std::string>& ALinhas) {
-    std::string texto;
-    for (std::size_t i = 0; i < ALinhas.size(); ++i) texto += (i > 0 ? "\r\n" : "") + ALinhas[i];
     return texto;
 }
 

@@ -46,6 +46,8 @@ struct TComponentes {
     std::map<const TEtapaEnum*, TPainelLog> Logs;                // the working steps
     std::map<const TEtapaEnum*, QCheckBox*> Checks;              // the configuration page's steps
     vcl::TImage* imgConfig = nullptr;
+    // What the start found of an interrupted run (hidden when nothing was found).
+    vcl::TRichEdit* memRetomada = nullptr;
     QLineEdit* edtBancoTovra = nullptr;
     QLineEdit* edtBancoAuxiliar = nullptr;
     QLineEdit* edtBancoPDV = nullptr;
@@ -65,5 +67,3 @@ TComponentes CriarComponentes(QWidget& AForm);
 
 // A caption as the toolkit shows it: CR LF and CR become line breaks.
 QString Caption(const std::string& ATexto);
-// The lines joined with CR LF, without one after the last.
-std::string Juntar(const std::vector<std::string>& ALinhas);

@@ -5,6 +5,7 @@
 #include "framework/Padrao.Utils.h"
 #include "migrator/steps/TovraRirorizaRazuvaza.Controles.h"
 #include "migrator/steps/TovraRirorizaRazuvaza.EtapaServidor.h"
+#include "migrator/steps/TovraRirorizaRazuvaza.Retomada.h"
 #include "migrator/window/TovraRirorizaRazuvaza.Paginas.h"
 #include "platform/qt/Qt.Application.h"
 #include "platform/qt/Qt.Colors.h"
@@ -148,7 +149,7 @@ void TFormRirorizaRazuvaza::ExibirBackupsDoIni(bool AListar) {
         return;
     }
     const std::vector<std::string> linhas = TBackupsIni(*FArquivoIni).Linhas();
-    lista->setText(Caption(Juntar(linhas)));
+    lista->setText(Caption(JoinStrings(linhas, "\r\n")));
     lista->adjustSize();
     lista->setVisible(!linhas.empty());
 }
@@ -164,6 +165,21 @@ void TFormRirorizaRazuvaza::FormShow() {
     ExibirEtapa(FMigracao.Estado().EtapaAtual);
     FComponentes.lblVersao->setText(vcl::ToQString("v. " + TVersaoAplicativo::Execute()));
     FComponentes.lblVersao->adjustSize();
+    ExaminarExecucaoAnterior();
+}
+
+void TFormRirorizaRazuvaza::ExaminarExecucaoAnterior() {
+    vcl::TRichEdit* memo = FComponentes.memRetomada;
+    const TRegistrarLinha linha = [this, memo](const std::string& ALinha) { AdicionarLinhaLog(memo, ALinha, FLog.get()); };
+    const std::optional<TMigracaoInterrompida> interrupcao =
+        ExaminarInicio(*FArquivoIni, TMigratorService::PastaInstalador(), linha);
+    memo->setVisible(memo->Lines().Count() > 0);
+    if (!interrupcao || EtapasAntesDaRetomada(*interrupcao).empty()) return;
+    if (!TDialog::Confirm(PerguntaRetomada(*interrupcao), true)) return;
+    AplicarRetomada(FMigracao.Estado().Navegacao, *interrupcao);
+    linha(Format("Retomada aceita: a migração segue a partir da etapa \"%s\".",
+                 EtapaDoPasso(interrupcao->Retomar)->Descricao()));
+    AtualizarControles();
 }
 
 void TFormRirorizaRazuvaza::closeEvent(QCloseEvent* AEvent) {
@@ -302,13 +318,13 @@ void TFormRirorizaRazuvaza::AtualizarCaminhosBancos() {
 
 void TFormRirorizaRazuvaza::DesinstalarFirebird() {
     TPaginaJanela pagina(*this);
-    EfetuarEtapaServidor(FMigracao, EtapaDesinstalacao(), pagina,
+    EfetuarEtapaServidor(FMigracao, FDiario, EtapaDesinstalacao(), pagina,
                          [this](const AMigrationCallBack& ACallBack) { FMigratorService->DesinstalarFirebird(ACallBack); });
 }
 
 void TFormRirorizaRazuvaza::InstalarFirebird() {
     TPaginaJanela pagina(*this);
-    EfetuarEtapaServidor(FMigracao, EtapaInstalacao(), pagina, [this](const AMigrationCallBack& ACallBack) {
+    EfetuarEtapaServidor(FMigracao, FDiario, EtapaInstalacao(), pagina, [this](const AMigrationCallBack& ACallBack) {
         FMigratorService->BaixarEInstalarFirebird503(ACallBack);
     });
 }
@@ -344,7 +360,7 @@ void TFormRirorizaRazuvaza::GravarPainel() {
     if (memo == nullptr) return;
     std::vector<std::string> linhas;
     for (int i = 0; i < memo->Lines().Count(); ++i) linhas.push_back(memo->Lines().Strings(i));
-    FLog->Info(Juntar(linhas));
+    FLog->Info(JoinStrings(linhas, "\r\n"));
 }
 
 void TFormRirorizaRazuvaza::AdicionarLog(const std::string& ATexto, bool AErro) {

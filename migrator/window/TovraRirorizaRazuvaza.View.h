@@ -12,7 +12,7 @@
 //
 // Construction is FormCreate (the run with its step maps and current step Introdução, the
 // service object, the log writer and the settings file, then the components); the first show is
-// FormShow; a close request is FormClose, which may cancel it; destruction is FormDestroy.
+// FormShow, which also reports what an interrupted run left and proposes to resume it; a close request is FormClose, which may cancel it; destruction is FormDestroy.
 //
 // Enabled (Delphi's Enabled of a form) follows Windows: a disabled window takes no mouse or
 // keyboard input, and cannot be closed from its title bar, but its controls keep their look (Qt's
@@ -23,6 +23,7 @@
 
 #include "framework/Padrao.Log.h"
 #include "migrator/services/TovraRirorizaRazuvaza.Service.h"
+#include "migrator/steps/TovraRirorizaRazuvaza.Diario.h"
 #include "migrator/steps/TovraRirorizaRazuvaza.EtapaBackup.h"
 #include "migrator/steps/TovraRirorizaRazuvaza.EtapaRestore.h"
 #include "migrator/steps/TovraRirorizaRazuvaza.EtapaTrigger.h"
@@ -74,6 +75,8 @@ private:
 
     // Lifecycle.
     void FormShow();
+    // What an interrupted run left (memRetomada and the log), and the resume proposed.
+    void ExaminarExecucaoAnterior();
     bool FormClose();  // whether the window may close
 
     // Navigation.
@@ -116,7 +119,8 @@ private:
     TMigracao FMigracao;  // FEtapaAtual, FEtapas, FConcluidas, FConexoes, FBackupList, FHasError, ...
     TEtapaBackup FEtapaBackup{*FMigratorService, *FArquivoIni};
     TEtapaRestore FEtapaRestore{*FMigratorService, *FArquivoIni};
-    TEtapaTrigger FEtapaTrigger{*FMigratorService};
+    TEtapaTrigger FEtapaTrigger{*FMigratorService, *FArquivoIni};
+    TDiarioMigracao FDiario{*FArquivoIni};
 
     TComponentes FComponentes;
     QFont FFonteCanvas;  // the window canvas's font, for GetLarguraTexto

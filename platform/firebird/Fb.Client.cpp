@@ -249,6 +249,17 @@ void Connection::OpenDatabase(const std::string& server, const std::string& port
     FAddress = address;
 }
 
+bool ServerAnswers(const std::string& server, const std::string& port, const std::string& probeDatabase,
+                   const std::string& user, const std::string& password) {
+    try {
+        Connection connection;
+        connection.OpenDatabase(server, port, probeDatabase, user, password);
+        return true;
+    } catch (const EFirebirdError& error) {
+        return error.ErrorCode() != kErrorNetwork;
+    }
+}
+
 void Connection::Close() noexcept {
     FAttachment.reset();
     FAddress.clear();

@@ -41,6 +41,16 @@ private:
     long FErrorCode;
 };
 
+// First error codes that callers tell apart.
+inline constexpr long kErrorShutdown = 335544528L;  // isc_shutdown: the database is shut down
+inline constexpr long kErrorNetwork = 335544721L;   // isc_network_error: no server was reached
+
+// Whether a Firebird server answers at server:port: an attachment to `probeDatabase` with the
+// given credentials that reaches the server counts, whatever the server answers (a missing
+// database, a refused login); only a failure to reach it (kErrorNetwork) does not.
+bool ServerAnswers(const std::string& server, const std::string& port, const std::string& probeDatabase,
+                   const std::string& user, const std::string& password);
+
 // The Firebird connection string of a database on a server (see above).
 std::string ConnectionString(const std::string& server, const std::string& port, const std::string& database);
 

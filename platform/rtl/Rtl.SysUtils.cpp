@@ -39,6 +39,15 @@ std::string Quoted(std::string_view s) {
     return quoted;
 }
 
+std::string JoinStrings(const std::vector<std::string>& parts, std::string_view separator) {
+    std::string joined;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0) joined.append(separator);
+        joined.append(parts[i]);
+    }
+    return joined;
+}
+
 std::string UpperCase(std::string_view s) {
     std::string result(s);
     for (char& c : result)

@@ -24,6 +24,8 @@ std::string Quoted(std::string_view s);
 
 // ASCII letters only; other bytes (UTF-8 sequences included) are kept.
 std::string UpperCase(std::string_view s);
+// The parts in order with `separator` between each two (System.SysUtils' String.Join).
+std::string JoinStrings(const std::vector<std::string>& parts, std::string_view separator);
 std::string LowerCase(std::string_view s);
 
 // One argument of Format.

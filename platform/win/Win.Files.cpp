@@ -5,6 +5,7 @@
 #include "platform/win/Win.Errors.h"
 #include "platform/win/Win.Paths.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -86,6 +87,19 @@ std::uintmax_t FileSize(const std::string& path) {
     struct stat st {};
     if (::stat(ToHostPath(path).c_str(), &st) != 0) RaiseErrno("Cannot read the size of " + Quoted(path), errno);
     return static_cast<std::uintmax_t>(st.st_size);
+}
+
+std::vector<std::string> FileNamesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    try {
+        std::error_code ec;
+        for (fs::directory_iterator it(ToHostPath(folder), ec), end; !ec && it != end; it.increment(ec))
+            if (it->is_regular_file(ec)) names.push_back(it->path().filename().string());
+    } catch (const std::exception&) {
+        return {};  // a path the machine cannot name
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 void ForceDirectories(const std::string& path) {

@@ -19,6 +19,10 @@ bool FileExists(const std::string& path);       // an existing file, not a folde
 bool DirectoryExists(const std::string& path);  // an existing folder
 std::uintmax_t FileSize(const std::string& path);
 
+// The names of the files (not folders) in a folder, sorted; empty for a missing or unreadable
+// folder and for a path that names nothing on this machine (FindFirstFile finding nothing).
+std::vector<std::string> FileNamesIn(const std::string& folder);
+
 // Creates the folder and every missing parent; an existing folder is fine.
 void ForceDirectories(const std::string& path);
 

@@ -154,6 +154,42 @@ TEST_F(Janela, OpensOnTheIntroductionWithItsVersion) {
     EXPECT_TRUE(Habilitado("btnSair"));
     EXPECT_EQ(CoresDoMenu(), (std::vector{Navy, Highlight, Highlight, Highlight, Highlight, Highlight}));
     EXPECT_EQ(W<QLabel>("lblVersao")->text().toStdString(), "v. " RR_PROJECT_VERSION);
+    EXPECT_FALSE(W("memRetomada")->isVisible());
+}
+
+// A migration that stopped half-way: the start says so in the introduction's pane and the log and
+// proposes to resume; "Sim" switches the steps before it off as the configuration page would.
+TEST_F(Janela, AnInterruptedMigrationIsReportedAndItsResumeProposed) {
+    const std::string instalar = "Instalar Firebird 5.0.3";
+    for (const bool aceitar : {true, false}) {
+        SCOPED_TRACE(aceitar);
+        form.reset();
+        RemoverArquivos();
+        std::ofstream(ArquivoIni(), std::ios::binary)
+            << "[Migracao]\r\nBackup=Concluida 06/10/2025 14:30:05\r\nDesinstalarFirebird3=Concluida 06/10/2025 "
+               "14:31:00\r\nInstalarFirebird5=Iniciada 06/10/2025 14:32:00\r\n";
+        vcl::ClearNextAnswers();
+        vcl::SetNextAnswer(aceitar ? vcl::mrYes : vcl::mrNo);
+        AbrirJanela();
+
+        ASSERT_EQ(vcl::AnsweredBoxes().size(), 1u);
+        EXPECT_EQ(vcl::AnsweredBoxes()[0].Mensagem,
+                  "A migração anterior parou antes de terminar.\r\nDeseja retomá-la a partir da etapa \"" + instalar +
+                      "\"?\r\nAs etapas anteriores (Backup, Desinstalar Firebird 3.0) serão desmarcadas; você pode "
+                      "alterá-las na configuração.");
+        std::vector<std::string> linhas = {
+            "A etapa \"" + instalar + "\" da execução anterior começou em 06/10/2025 14:32:00 e não terminou.",
+            "A migração anterior parou antes de terminar; ela pode ser retomada na etapa \"" + instalar + "\"."};
+        if (aceitar) linhas.push_back("Retomada aceita: a migração segue a partir da etapa \"" + instalar + "\".");
+        EXPECT_EQ(Linhas("memRetomada"), linhas);
+        EXPECT_TRUE(W("memRetomada")->isVisible());
+        const std::string log = Ler(ArquivoLog());
+        for (const std::string& linha : linhas) EXPECT_NE(log.find(linha), std::string::npos) << linha;
+        EXPECT_EQ(Acesso().EtapaHabilitada(TEtapaEnum::Backup), !aceitar);
+        EXPECT_EQ(Acesso().EtapaHabilitada(TEtapaEnum::DesinstalarFirebird3), !aceitar);
+        EXPECT_TRUE(Acesso().EtapaHabilitada(TEtapaEnum::InstalarFirebird5));
+        EXPECT_EQ(CoresDoMenu()[1], aceitar ? Cinza : Highlight);
+    }
 }
 
 // ---- Navigation ----------------------------------------------------------------------------------------

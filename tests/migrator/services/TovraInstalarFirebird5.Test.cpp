@@ -11,6 +11,7 @@
 #include "platform/rtl/Rtl.DateTime.h"
 #include "platform/win/Win.Files.h"
 #include "platform/win/Win.Messages.h"
+#include "platform/win/Win.Ports.h"
 #include "platform/win/Win.Registry.h"
 #include "platform/win/Win.Services.h"
 #include "support/Firebird.h"
@@ -444,6 +445,18 @@ TEST_F(InstalarFirebird5, TheMachinesInstallerInstallsFirebird5AndStartsItsServi
     ASSERT_TRUE(servico.has_value());
     EXPECT_EQ(win::QueryServiceState(*servico), win::ServiceState::Running);
 
+    EXPECT_EQ(Executar(servidor.Url()), std::nullopt);
+    EXPECT_EQ(FLinhas, (std::vector<Linha>{{"Versão 5.0.3 ou superior ja está instalada.", false}}));
+
+    // A service that runs while its server does not answer (nothing listens at the machine's
+    // port 3050) is no installation: the installer runs again, and its service answers.
+    win::SetHostPort(3050, testing_support::FreeLocalPort());
+    EXPECT_EQ(Executar(servidor.Url()), std::nullopt);
+    ASSERT_GE(FLinhas.size(), 2u);
+    EXPECT_EQ(FLinhas[0], Linha("O Firebird 5 está registrado e o serviço FirebirdServerDefaultInstance está em execução, "
+                                "mas o servidor não responde na porta 3050: a instalação será feita novamente.",
+                                false));
+    EXPECT_EQ(FLinhas.back(), Linha("Firebird 5.0.3 instalado com sucesso!", false));
     EXPECT_EQ(Executar(servidor.Url()), std::nullopt);
     EXPECT_EQ(FLinhas, (std::vector<Linha>{{"Versão 5.0.3 ou superior ja está instalada.", false}}));
 }

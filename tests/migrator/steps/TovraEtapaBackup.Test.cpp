@@ -4,11 +4,13 @@
 #include "migrator/steps/TovraRirorizaRazuvaza.EtapaBackup.h"
 
 #include "migrator/steps/TovraRirorizaRazuvaza.Controles.h"
+#include "migrator/steps/TovraRirorizaRazuvaza.Diario.h"
 
 #include "platform/firebird/Fb.Client.h"
 #include "platform/firebird/Fb.ConnectionDefs.h"
 #include "platform/rtl/Rtl.DateTime.h"
 #include "platform/rtl/Rtl.Exceptions.h"
+#include "platform/rtl/Rtl.SysUtils.h"
 #include "platform/win/Win.IniFiles.h"
 #include "platform/win/Win.Paths.h"
 #include "support/Firebird.h"
@@ -81,6 +83,13 @@ protected:
     static TListaConexoes Sistema() {
         return {Conexao("Tovra", "C:\\Dados\\TOVRA.FDB"), Conexao("TovraAuxiliar", "C:\\Dados\\TovraAuxiliar.fdb")};
     }
+
+    // The settings file without the migration's journal, which follows the records.
+    std::string Registrados() const {
+        const std::string arquivo = Ler(Ini());
+        return arquivo.substr(0, arquivo.find("[Migracao]"));
+    }
+    TMarco MarcoBackup() { return TDiarioMigracao(ini).Marco(TPasso::Backup); }
 
     static std::vector<std::string> ArquivosFbk() {
         std::vector<std::string> arquivos;
@@ -194,6 +203,7 @@ TEST_F(EtapaBackup, BacksUpEveryDatabaseThenRecordsThemAndSumsUp) {
     const std::string arquivoIni = Ler(Ini());
     EXPECT_TRUE(arquivoIni.starts_with(Registro(backups))) << arquivoIni;
     EXPECT_EQ(Situacao(), TSituacaoEtapa::Concluida);
+    EXPECT_EQ(MarcoBackup(), TMarco::Concluida);
     EXPECT_FALSE(PodeIniciar());
 }
 
@@ -249,7 +259,7 @@ TEST_F(EtapaBackup, EveryDatabaseIsCheckedBeforeAnythingRuns) {
         EXPECT_TRUE(pagina.Eventos.empty());
         EXPECT_TRUE(ArquivosFbk().empty());
         EXPECT_TRUE(backups.empty());
-        EXPECT_EQ(Ler(Ini()), Anterior);
+        EXPECT_EQ(Registrados(), Anterior);
         EXPECT_EQ(Situacao(), TSituacaoEtapa::Pronta);
     }
 }
@@ -265,14 +275,16 @@ TEST_F(EtapaBackup, AFailureInTheRunFailsTheStepAndTheRecordIsNeverMixed) {
         const char* mensagem;      // the failure's message, or its start
         std::size_t fbk;           // backup files left
         bool registrado;           // this run's record in the settings file (else the earlier one)
+        TMarco marco;              // the backup in the journal: done only once its run ended
     };
     const Caso casos[] = {
         {"gbak fails for the second database", "", true, "Ocorreu um erro. Backup NÃO REALIZADO.\r\nMensagem: Processo retornou erro: ",
-         1, false},
-        {"the log breaks before the first backup", "Preparado backup", false, ErroLog.c_str(), 0, false},
-        {"the log breaks after the backups", "Arquivo backup salvo no INI", false, ErroLog.c_str(), 2, true},
-        {"the log breaks at the end of the busy state", "[painel]", false, ErroLog.c_str(), 2, true},
-        {"the log breaks in the summary", "Tempo decorrido", false, ErroLog.c_str(), 2, true},
+         1, false, TMarco::Iniciada},
+        {"the log breaks before the first backup", "Preparado backup", false, ErroLog.c_str(), 0, false, TMarco::Nenhum},
+        {"the log breaks after the backups", "Arquivo backup salvo no INI", false, ErroLog.c_str(), 2, true,
+         TMarco::Iniciada},
+        {"the log breaks at the end of the busy state", "[painel]", false, ErroLog.c_str(), 2, true, TMarco::Concluida},
+        {"the log breaks in the summary", "Tempo decorrido", false, ErroLog.c_str(), 2, true, TMarco::Concluida},
     };
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.nome);
@@ -291,10 +303,11 @@ TEST_F(EtapaBackup, AFailureInTheRunFailsTheStepAndTheRecordIsNeverMixed) {
         EXPECT_EQ(std::vector<std::string>(eventos.end() - 3, eventos.end() - 1),
                   (std::vector<std::string>{"[Finalizar com erro]", "Erro ao realizar backup: " + mensagem}));
         EXPECT_EQ(ArquivosFbk().size(), caso.fbk);
-        const std::string arquivoIni = Ler(Ini());
+        const std::string arquivoIni = Registrados();
         if (caso.registrado) EXPECT_TRUE(arquivoIni.starts_with(Registro(backups))) << arquivoIni;
         else EXPECT_EQ(arquivoIni, Anterior);
         EXPECT_EQ(Situacao(), TSituacaoEtapa::Falhou);
+        EXPECT_EQ(MarcoBackup(), caso.marco);
         EXPECT_TRUE(PodeIniciar());
     }
 }
@@ -305,7 +318,7 @@ TEST_F(EtapaBackup, AnEmptiedDatabaseDoesNotReplaceTheRecordedBackup) {
     Efetuar(Sistema(), pagina);
     ASSERT_EQ(Situacao(), TSituacaoEtapa::Concluida) << pagina.Eventos.back();
     const std::string registrado = backups.at(1).ArquivoFBK;
-    const std::string registro = Ler(Ini());
+    const std::string registro = Registrados();
     {
         fb::Connection conexao;
         conexao.OpenDatabase("127.0.0.1", std::to_string(servidor->Port()), "C:\\Dados\\TovraAuxiliar.fdb", "SYSDBA",
@@ -321,8 +334,32 @@ TEST_F(EtapaBackup, AnEmptiedDatabaseDoesNotReplaceTheRecordedBackup) {
                                     "está sem registros, e o último backup registrado dele, " +
                                     registrado + ", tem 1: pode ser o que sobrou de um restore interrompido."))
         << abortar;
-    EXPECT_EQ(Ler(Ini()), registro);
+    EXPECT_EQ(Registrados(), registro);
+    EXPECT_EQ(MarcoBackup(), TMarco::Iniciada);
     EXPECT_EQ(Situacao(), TSituacaoEtapa::Falhou);
+}
+
+// A database shut down (an interrupted restore leaves one in single-user shutdown) is not backed
+// up: the step stops, says what it found, and the recorded backups stay recorded.
+TEST_F(EtapaBackup, AShutDownDatabaseIsNotBackedUp) {
+    for (const char* modo : {"single", "full"}) {
+        SCOPED_TRACE(modo);
+        PrepararArquivos();
+        CheckShell("gfix -shut " + std::string(modo) + " -force 0 -user SYSDBA -password " + kFirebirdPassword + " " +
+                   ShellQuote(servidor->Address(Dados() / "TovraAuxiliar.FDB")));
+        PaginaMemoria paginaDoModo;
+        Efetuar(Sistema(), paginaDoModo);
+        const std::string abortar = paginaDoModo.Eventos.back();
+        EXPECT_EQ(abortar, Format("[Abortar] Erro ao realizar backup:\r\nO banco TovraAuxiliar (C:\\Dados\\TovraAuxiliar.fdb) "
+                                  "está em modo de desligamento (shutdown, modo %d), como fica um banco cujo restore foi "
+                                  "interrompido: o backup dele não foi feito. Verifique o banco e coloque-o online (gfix "
+                                  "-online) antes de continuar.",
+                                  std::string(modo) == "single" ? 2 : 3));
+        EXPECT_EQ(Registrados(), Anterior);
+        EXPECT_EQ(Situacao(), TSituacaoEtapa::Falhou);
+        CheckShell("gfix -online -user SYSDBA -password " + std::string(kFirebirdPassword) + " " +
+                   ShellQuote(servidor->Address(Dados() / "TovraAuxiliar.FDB")));
+    }
 }
 
 }  // namespace

@@ -28,11 +28,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <optional>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -97,6 +99,7 @@ protected:
         FixarFormatoBrasil();
         fs::remove_all(Dados());
         fs::create_directories(Dados());
+        fs::remove(pasta.Path() / "RirorizaRazuvaza.ini");  // a case that calls SetUp again starts a new migration
         for (const char* banco : {"TOVRA.FDB", "TovraAuxiliar.FDB"}) antigo->CreateDatabase(Dados() / banco, Tabelas);
         InstanciaPadrao(Firebird3);
         PaginaMemoria paginaBackup;
@@ -181,17 +184,18 @@ TEST_F(EtapaRestore, RestoresEveryDatabaseAtItsOwnPathAndChecksItsRows) {
 
     EXPECT_GE(migracao.HoraInicioRestore(), antes);
     const std::vector<std::string>& eventos = pagina.Eventos;
-    ASSERT_GE(eventos.size(), 19u) << pagina.Saida;
+    ASSERT_GE(eventos.size(), 21u) << pagina.Saida;
     EXPECT_EQ(std::vector<std::string>(eventos.begin(), eventos.begin() + 6),
               (std::vector<std::string>{"[Iniciar]", "Restaurando: Tovra", "Do backup: " + backups[0].ArquivoFBK,
                                         "Para: C:\\Dados\\TOVRA.FDB", "---",
                                         "Verificação: 3 tabelas e 4 registros iguais aos do backup."}));
-    EXPECT_EQ(eventos[6], "Banco restaurado colocado em C:\\Dados\\TOVRA.FDB; o original está em C:\\Dados\\" + Antigo("TOVRA"));
-    EXPECT_EQ(eventos[7], "Restore concluído: C:\\Dados\\TOVRA.FDB");
-    EXPECT_EQ(std::vector<std::string>(eventos.begin() + 15, eventos.begin() + 18),
+    EXPECT_EQ(eventos[6], "Arquivo original movido para C:\\Dados\\" + Antigo("TOVRA"));
+    EXPECT_EQ(eventos[7], "Banco restaurado colocado em C:\\Dados\\TOVRA.FDB; o original está em C:\\Dados\\" + Antigo("TOVRA"));
+    EXPECT_EQ(eventos[8], "Restore concluído: C:\\Dados\\TOVRA.FDB");
+    EXPECT_EQ(std::vector<std::string>(eventos.begin() + 17, eventos.begin() + 20),
               (std::vector<std::string>{"[Finalizar]", "[Resumo]", Separador}));
-    EXPECT_TRUE(eventos[18].starts_with("Tempo decorrido: 00:00:")) << eventos[18];
-    EXPECT_EQ(std::vector<std::string>(eventos.begin() + 19, eventos.end()),
+    EXPECT_TRUE(eventos[20].starts_with("Tempo decorrido: 00:00:")) << eventos[20];
+    EXPECT_EQ(std::vector<std::string>(eventos.begin() + 21, eventos.end()),
               (std::vector<std::string>{"Restore concluído: C:\\Dados\\TOVRA.FDB",
                                         "Restore concluído: C:\\Dados\\TovraAuxiliar.FDB", Separador}));
     EXPECT_NE(pagina.Saida.find("gbak bridge: -par"), std::string::npos) << pagina.Saida;  // Firebird 5's command line
@@ -207,6 +211,41 @@ TEST_F(EtapaRestore, RestoresEveryDatabaseAtItsOwnPathAndChecksItsRows) {
     }
     EXPECT_EQ(Bancos().size(), 4u);
     EXPECT_EQ(migracao.Estado().Situacao(TEtapaEnum::Restore), TSituacaoEtapa::Concluida);
+}
+
+// A restore resumed after a crash keeps each database that the journal records as restored from
+// the same backup and that is at its path: a sale made in it since is not lost. Once the trigger
+// ended the migration, a restore begins anew.
+TEST_F(EtapaRestore, AResumedRestoreKeepsWhatTheInterruptedOneAlreadyPutInPlace) {
+    Restaurar();
+    const auto vender = [] {
+        fb::Connection conexao;
+        conexao.OpenDatabase("localhost", "3050", "C:\\Dados\\TOVRA.FDB", "SYSDBA", kFirebirdPassword);
+        conexao.ExecuteSql("insert into CLIENTE values (4, 'Venda')");
+    };
+    vender();
+    ini.WriteString("Migracao", "Restaurado_TovraAuxiliar", "");  // its restore was cut off
+    std::this_thread::sleep_for(std::chrono::seconds(1));  // a new stamp for the files moved aside
+
+    PaginaMemoria retomada;
+    Restaurar(retomada);
+    EXPECT_TRUE(Contem(retomada.Eventos, "Banco já restaurado nesta migração: Tovra (C:\\Dados\\TOVRA.FDB, do backup " +
+                                             backups[0].ArquivoFBK + "); mantido como está."));
+    EXPECT_TRUE(Contem(retomada.Eventos, "Restaurando: TovraAuxiliar"));
+    EXPECT_FALSE(Contem(retomada.Eventos, "Restaurando: Tovra"));
+    EXPECT_EQ(Consultar("TOVRA.FDB", "select count(*) from CLIENTE"), "4");
+    EXPECT_EQ(Consultar("TovraAuxiliar.FDB", "select count(*) from CLIENTE"), "3");
+    const TDiarioMigracao diario(ini);
+    EXPECT_EQ(diario.Marco(TPasso::Restore), TMarco::Concluida);
+    EXPECT_EQ(diario.Restaurado("TovraAuxiliar"), backups[1].ArquivoFBK);
+
+    TDiarioMigracao(ini).Concluir(TPasso::Trigger, Now());
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    PaginaMemoria nova;
+    Restaurar(nova);
+    EXPECT_TRUE(Contem(nova.Eventos, "Restaurando: Tovra"));
+    EXPECT_EQ(Consultar("TOVRA.FDB", "select count(*) from CLIENTE"), "3");
+    EXPECT_EQ(diario.Marco(TPasso::Trigger), TMarco::Nenhum);
 }
 
 TEST_F(EtapaRestore, WithFirebird3InstalledNothingIsTouched) {
@@ -413,7 +452,7 @@ TEST_F(EtapaRestore, ABackupWhoseBytesAreNotProvenIsRefused) {
 // The restore page: the trigger follows a good restore in the same pane, and its failure (here
 // no database to give it) leaves the page as its own error, never as a failed restore.
 TEST_F(EtapaRestore, AFailingTriggerAfterAGoodRestoreIsNotARestoreFailure) {
-    const TEtapaTrigger trigger{servico};
+    const TEtapaTrigger trigger{servico, ini};
     migracao.Estado().Navegacao.SetEtapaHabilitada(TEtapaEnum::Backup, true);
     try {
         EfetuarRestoreETrigger(etapa, trigger, migracao, pagina);

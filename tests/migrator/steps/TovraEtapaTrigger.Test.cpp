@@ -120,7 +120,8 @@ protected:
     ScratchDir pasta{"rr-etapa-trigger"};
     TMigracao migracao{{win::ToWindowsPath(pasta.Path() / "FDConnectionDefs.ini")}};
     TMigratorService servico;
-    TEtapaTrigger etapa{servico};
+    TIniFile ini{win::ToWindowsPath(pasta.Path() / "RirorizaRazuvaza.ini")};
+    TEtapaTrigger etapa{servico, ini};
     PaginaTrigger destino;
 
     inline static FirebirdServer* novo = nullptr;
@@ -309,7 +310,6 @@ TEST_F(EtapaTrigger, ARestoreWithAServiceThatCannotBeStartedTouchesNothing) {
     CriarBanco("TOVRA.FDB");
     const std::string antes = win::ReadAllBytes("C:\\Dados\\TOVRA.FDB");
     CheckShell(ShellQuote(RR_TOOLS_DIR "/rr-machine") + " service delete " + Servico);
-    TIniFile ini{win::ToWindowsPath(pasta.Path() / "RirorizaRazuvaza.ini")};
     TEtapaRestore restore{servico, ini};
     migracao.BackupList() = {{std::make_shared<TConexao>("Tovra", "localhost", "3050", "C:\\Dados\\TOVRA.FDB"),
                               "C:\\Dados\\TOVRA_20250101_080000.fbk", true}};
