@@ -49,7 +49,7 @@ TEST_F(JanelaComBancos, BackUpTovraAndItsAuxiliaryDatabase) {
     }
     const std::string& tovra = fbk[0];  // "TOVRA_" sorts before "TovraAuxiliar_"
     const std::string& auxiliar = fbk[1];
-    const std::string ini = Ler(ArquivoIni());
+    const std::string ini = SecaoBackups();
     const std::string chaves = "[Backups]\r\nBackupFile_Tovra=" + tovra + "\r\nBackupFile_TovraAuxiliar=" + auxiliar + "\r\n";
     EXPECT_TRUE(ini.starts_with(chaves)) << ini;
     EXPECT_TRUE(std::regex_match(ini.substr(std::min(chaves.size(), ini.size())),
@@ -195,7 +195,7 @@ TEST_F(JanelaComBancos, AFailedBackupAndTheNextAttempt) {
     EXPECT_TRUE(Habilitado("btnBackup"));
     const std::vector<std::string> primeiro = ArquivosFbk();
     ASSERT_EQ(primeiro.size(), 1u);  // Tovra's, not recorded
-    EXPECT_FALSE(fs::exists(ArquivoIni()));
+    EXPECT_EQ(SecaoBackups(), "");
 
     // Mended and started again a second later: new files with the new time.
     CriarBanco("TovraAuxiliar.FDB");
@@ -225,9 +225,10 @@ TEST_F(JanelaComBancos, AnUnwritableSettingsFileFailsTheStep) {
     EXPECT_TRUE(Contem(Ler(ArquivoLog()), " - INFO: Erro ao realizar backup: " + erro + "\r\n"));
     EXPECT_TRUE(Acesso().HasError());
     EXPECT_FALSE(Habilitado("btnProximo"));
-    EXPECT_EQ(ArquivosFbk().size(), 2u);  // both made, none recorded
+    // The journal's first line fails before any backup runs.
+    EXPECT_TRUE(ArquivosFbk().empty());
     EXPECT_TRUE(fs::is_directory(ArquivoIni()));
-    for (const TBackupInfo& info : Acesso().BackupList()) EXPECT_TRUE(info.BackupConcluido) << info.ArquivoFBK;
+    for (const TBackupInfo& info : Acesso().BackupList()) EXPECT_FALSE(info.BackupConcluido) << info.ArquivoFBK;
 }
 
 // The settings file holds the backups of one run. The log file breaks while the last database is
@@ -269,7 +270,7 @@ TEST_F(JanelaComBancos, ALogFileThatBreaksDuringTheRunFailsTheStepAndTheRecordIs
 
     const TListaBackups& backups = Acesso().BackupList();
     ASSERT_EQ(backups.size(), 2u);
-    const std::string ini = Ler(ArquivoIni());
+    const std::string ini = SecaoBackups();
     const std::string chaves = "[Backups]\r\nBackupFile_Tovra=" + backups[0].ArquivoFBK +
                                "\r\nBackupFile_TovraAuxiliar=" + backups[1].ArquivoFBK + "\r\n";
     ASSERT_TRUE(ini.starts_with(chaves)) << ini;

@@ -93,7 +93,7 @@ TEST_F(JanelaComBancos, AccentsAndBlanksInThePathAndADefinitionWithoutDatabase) 
     ASSERT_EQ(fbk.size(), 1u);
     EXPECT_TRUE(std::regex_match(fbk[0], std::regex(R"(C:\\Tovra Sistemas\\Lumbrel\\Lojão Centro\\TovraPDV_\d{8}_\d{6}\.fbk)")))
         << fbk[0];
-    EXPECT_TRUE(Ler(ArquivoIni()).starts_with("[Backups]\r\nBackupFile_PDV=" + fbk[0] + "\r\n"));
+    EXPECT_TRUE(SecaoBackups().starts_with("[Backups]\r\nBackupFile_PDV=" + fbk[0] + "\r\n"));
     EXPECT_EQ(Pane().at(2), "Backup concluído: " + fbk[0]);
 }
 
