@@ -58,15 +58,20 @@ void Informar(const TRegistrarLinha& ALinha, const std::string& ATexto) {
     }
 }
 
+// How the file that a restore builds is named when it is deleted: this restore's, or what an
+// interrupted one left.
+constexpr const char* kDesteRestore = "incompleto do restore";
+constexpr const char* kDeixado = "deixado por um restore interrompido";
+
 // Deletes the file that a restore builds, when there is one; a file that cannot be deleted is
 // reported and left (it is never the only copy of a database).
-void ApagarTemporario(const std::string& ATemporario, const TRegistrarLinha& ALinha) {
+void ApagarTemporario(const std::string& ATemporario, const char* AOrigem, const TRegistrarLinha& ALinha) {
     if (!win::FileExists(ATemporario)) return;
     try {
         win::DeleteFile(ATemporario);
-        Informar(ALinha, "Arquivo incompleto do restore apagado: " + ATemporario);
+        Informar(ALinha, Format("Arquivo %s apagado: %s", AOrigem, ATemporario));
     } catch (const std::exception& E) {
-        Informar(ALinha, "ERRO: não foi possível apagar o arquivo incompleto do restore " + ATemporario + ": " + E.what());
+        Informar(ALinha, Format("ERRO: não foi possível apagar o arquivo %s %s: %s", AOrigem, ATemporario, E.what()));
     }
 }
 
@@ -87,7 +92,7 @@ void ApagarTemporario(const std::string& ATemporario, const TRegistrarLinha& ALi
         Informar(ALinha, "ERRO: não foi possível desfazer o restore: " + std::string(E.what()) + onde);
         throw Exception(AErro + "\r\nNão foi possível desfazer o restore: " + E.what() + onde);
     }
-    ApagarTemporario(ATroca.Temporario, ALinha);
+    ApagarTemporario(ATroca.Temporario, kDesteRestore, ALinha);
     throw Exception(AErro);
 }
 
@@ -186,7 +191,7 @@ void TEtapaRestore::Restaurar(const TBackupInfo& AInfo, bool ABackupHabilitado, 
     TTroca troca{.Temporario = ArquivoRestaurando(destino), .Destino = destino, .Antigo = "", .NovoNoLugar = false};
     // The path holds the old database until the new one is whole and verified beside it.
     try {
-        ApagarTemporario(troca.Temporario, linha);  // what an interrupted restore left
+        ApagarTemporario(troca.Temporario, kDeixado, linha);
         {
             TGBakService gbak;
             gbak.Restore(troca.Temporario, AInfo.ArquivoFBK, [&APagina](const std::string& ATexto, bool AErro) {

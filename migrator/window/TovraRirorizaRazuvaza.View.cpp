@@ -25,6 +25,7 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QTabWidget>
+#include <QTimer>
 
 #include <map>
 #include <vector>
@@ -175,11 +176,14 @@ void TFormRirorizaRazuvaza::ExaminarExecucaoAnterior() {
         ExaminarInicio(*FArquivoIni, TMigratorService::PastaInstalador(), linha);
     memo->setVisible(memo->Lines().Count() > 0);
     if (!interrupcao || EtapasAntesDaRetomada(*interrupcao).empty()) return;
-    if (!TDialog::Confirm(PerguntaRetomada(*interrupcao), true)) return;
-    AplicarRetomada(FMigracao.Estado().Navegacao, *interrupcao);
-    linha(Format("Retomada aceita: a migração segue a partir da etapa \"%s\".",
-                 EtapaDoPasso(interrupcao->Retomar)->Descricao()));
-    AtualizarControles();
+    // Asked once the window is on the screen, so that the operator sees what was found behind it.
+    QTimer::singleShot(0, this, [this, linha, interrupcao = *interrupcao] {
+        if (!TDialog::Confirm(PerguntaRetomada(interrupcao), true)) return;
+        AplicarRetomada(FMigracao.Estado().Navegacao, interrupcao);
+        linha(Format("Retomada aceita: a migração segue a partir da etapa \"%s\".",
+                     EtapaDoPasso(interrupcao.Retomar)->Descricao()));
+        AtualizarControles();
+    });
 }
 
 void TFormRirorizaRazuvaza::closeEvent(QCloseEvent* AEvent) {

@@ -515,7 +515,7 @@ TEST_F(EtapaRestore, ALeftoverOfAnInterruptedRestoreIsDeletedFirst) {
     const std::string deixado = ArquivoRestaurando("C:\\Dados\\TOVRA.FDB");
     win::WriteAllBytes(deixado, "metade de um banco");
     Restaurar();
-    EXPECT_TRUE(Contem(pagina.Eventos, "Arquivo incompleto do restore apagado: " + deixado));
+    EXPECT_TRUE(Contem(pagina.Eventos, "Arquivo deixado por um restore interrompido apagado: " + deixado));
     EXPECT_EQ(migracao.Estado().Situacao(TEtapaEnum::Restore), TSituacaoEtapa::Concluida);
     EXPECT_FALSE(win::FileExists(deixado));
     EXPECT_EQ(Consultar("TOVRA.FDB", "select mon$ods_major from mon$database"), "13");

@@ -315,7 +315,7 @@ protected:
         SCOPED_TRACE("after the second run");
         EXPECT_EQ(migracao.Estado().Situacao(TEtapaEnum::Restore), TSituacaoEtapa::Concluida) << pagina.Saida;
         EXPECT_NE(std::find(pagina.Eventos.begin(), pagina.Eventos.end(),
-                            "Arquivo incompleto do restore apagado: " + restaurandoGrande),
+                            "Arquivo deixado por um restore interrompido apagado: " + restaurandoGrande),
                   pagina.Eventos.end());
         for (const auto& [caminho, linhas] : {std::pair{Pequeno, LinhasPequeno}, std::pair{Grande, LinhasGrande}}) {
             SCOPED_TRACE(caminho);
