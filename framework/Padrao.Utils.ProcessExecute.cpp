@@ -81,6 +81,14 @@ std::uint32_t TProcessExecute::StatusDoArquivo(const std::string& AArquivo) {
     return static_cast<std::uint32_t>(valor);
 }
 
+bool TProcessExecute::StatusGravado(const std::string& AArquivo) {
+    try {
+        return win::FileExists(AArquivo) && win::ReadAllBytes(AArquivo).ends_with('\n');
+    } catch (const std::exception&) {
+        return false;  // gone or held between the two calls: read in a later round
+    }
+}
+
 namespace {
 
 std::string LerSaida(const std::string& AArquivo) {
@@ -155,7 +163,7 @@ std::uint32_t TProcessExecute::ExecuteAsAdminWithOutput(const std::string& AProc
     AOutput.clear();
     const TEsperaElevada& espera = EsperaElevada();
     for (int rodada = 0; rodada < espera.Rodadas; ++rodada) {
-        if (win::FileExists(saida) && win::FileExists(status)) break;
+        if (win::FileExists(saida) && StatusGravado(status)) break;
         win::ProcessMessages();
         Dormir(espera.IntervaloMs);
     }

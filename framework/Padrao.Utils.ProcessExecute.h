@@ -48,6 +48,10 @@ public:
     // The exit code recorded in a status file: its first line trimmed, as a signed 32-bit decimal
     // number ("-1" is 0xFFFFFFFF); 1 when the file is empty or that line is not such a number.
     static std::uint32_t StatusDoArquivo(const std::string& AArquivo);
+    // The status file is whole: it exists and its text ends with the line break that the batch
+    // writes after the number. A file that is being written (created, the number not yet or only
+    // partly there) is not.
+    static bool StatusGravado(const std::string& AArquivo);
 
     // The batch file of the elevated run (ANSI, CR LF, every "%" of path and parameters doubled).
     static std::string ConteudoBatch(const std::string& AProcessPath, const std::string& AParams,

@@ -80,6 +80,24 @@ TEST_F(ProcessExecuteTest, StatusFileReading) {
     }
 }
 
+// The elevated run waits for a status file that is whole: one caught between its creation and
+// the end of its line (a loaded machine) would read as another code.
+TEST_F(ProcessExecuteTest, AStatusFileIsReadOnlyOnceItsLineEnds) {
+    for (const char* parcial : {"", "4", "4 ", "4 \r"}) {
+        win::WriteAllBytes("C:\\s.status", parcial);
+        EXPECT_FALSE(TProcessExecute::StatusGravado("C:\\s.status")) << parcial;
+    }
+    // Written in two steps by a writer that keeps it open, as cmd.exe's echo does.
+    std::ofstream arquivo(win::ToHostPath("C:\\s.status"), std::ios::binary | std::ios::trunc);
+    arquivo << "4" << std::flush;
+    EXPECT_FALSE(TProcessExecute::StatusGravado("C:\\s.status"));
+    arquivo << " \r\n" << std::flush;
+    EXPECT_TRUE(TProcessExecute::StatusGravado("C:\\s.status"));
+    arquivo.close();
+    EXPECT_EQ(TProcessExecute::StatusDoArquivo("C:\\s.status"), 4u);
+    EXPECT_FALSE(TProcessExecute::StatusGravado("C:\\nada.status"));
+}
+
 TEST_F(ProcessExecuteTest, ElevatedRunCapturesOutputAndExitCode) {
     const std::string eco = Programa("eco.exe", kEco);
     std::string saida = "anterior";
