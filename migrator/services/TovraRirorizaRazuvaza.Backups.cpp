@@ -17,20 +17,20 @@ namespace {
 const char* const Secao = "Backups";
 const char* const ChaveUltimoBackup = "UltimoBackup";
 const std::string PrefixoChave = "BackupFile_";
-// "_yyyymmdd_hhnnss"
-constexpr std::size_t TamanhoCarimbo = 16;
-
+// Ends with "_yyyymmdd_hhnnss" after at least one character.
 bool TerminaComCarimbo(const std::string& ANome) {
-    if (ANome.size() <= TamanhoCarimbo) return false;
-    const std::string carimbo = ANome.substr(ANome.size() - TamanhoCarimbo);
-    for (std::size_t i = 0; i < carimbo.size(); ++i) {
-        const bool sublinhado = i == 0 || i == 9;
-        if (sublinhado ? carimbo[i] != '_' : std::isdigit(static_cast<unsigned char>(carimbo[i])) == 0) return false;
-    }
-    return true;
+    return ANome.size() > TamanhoCarimbo + 1 && ANome[ANome.size() - TamanhoCarimbo - 1] == '_' &&
+           EhCarimbo(std::string_view(ANome).substr(ANome.size() - TamanhoCarimbo));
 }
 
 }  // namespace
+
+bool EhCarimbo(std::string_view ATexto) {
+    if (ATexto.size() != TamanhoCarimbo) return false;
+    for (std::size_t i = 0; i < ATexto.size(); ++i)
+        if (i == 8 ? ATexto[i] != '_' : std::isdigit(static_cast<unsigned char>(ATexto[i])) == 0) return false;
+    return true;
+}
 
 bool ArquivoExiste(const std::string& ACaminho) {
     try {
@@ -50,7 +50,7 @@ std::string NomeArquivoBackup(const std::string& ACaminhoBanco, TDateTime AInsta
 
 std::string CaminhoBancoDoBackup(const std::string& AArquivoFBK) {
     std::string nome = TPath::GetFileNameWithoutExtension(AArquivoFBK);
-    if (TerminaComCarimbo(nome)) nome.resize(nome.size() - TamanhoCarimbo);
+    if (TerminaComCarimbo(nome)) nome.resize(nome.size() - TamanhoCarimbo - 1);
     return TPath::Combine(TPath::GetDirectoryName(AArquivoFBK), nome + ".fdb");
 }
 

@@ -14,8 +14,10 @@
 #include "platform/rtl/Rtl.DateTime.h"
 #include "platform/win/Win.IniFiles.h"
 
+#include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct TBackupInfo {
@@ -25,6 +27,10 @@ struct TBackupInfo {
 };
 
 using TListaBackups = std::vector<TBackupInfo>;
+
+// The instant that the names of backups and of old files carry: "yyyymmdd_hhnnss".
+inline constexpr std::size_t TamanhoCarimbo = 15;
+bool EhCarimbo(std::string_view ATexto);
 
 // "BackupFile_" followed by the database's name.
 std::string GetChaveBackup(const std::string& ANome);

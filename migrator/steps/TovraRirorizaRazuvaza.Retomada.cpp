@@ -7,19 +7,9 @@
 #include "platform/win/Win.Files.h"
 #include "platform/win/Win.Paths.h"
 
-#include <algorithm>
-#include <cctype>
 #include <exception>
 
 namespace {
-
-// "yyyymmdd_hhnnss"
-bool EhCarimbo(const std::string& ATexto) {
-    if (ATexto.size() != 15) return false;
-    for (std::size_t i = 0; i < ATexto.size(); ++i)
-        if (i == 8 ? ATexto[i] != '_' : std::isdigit(static_cast<unsigned char>(ATexto[i])) == 0) return false;
-    return true;
-}
 
 // The crash came between the two moves of the swap: the old file goes back to its path.
 void DevolverOriginal(const TConexao& ABanco, const TRegistrarLinha& ALinha) {
@@ -29,7 +19,7 @@ void DevolverOriginal(const TConexao& ABanco, const TRegistrarLinha& ALinha) {
     if (antigo.empty()) return;
     // The name it had, in its own spelling: the stamp taken out.
     const std::string extensao = TPath::GetExtension(antigo);
-    const std::string original = antigo.substr(0, antigo.size() - extensao.size() - 16) + extensao;
+    const std::string original = antigo.substr(0, antigo.size() - extensao.size() - TamanhoCarimbo - 1) + extensao;
     try {
         win::MoveFile(antigo, original);
         ALinha(Format("O banco %s não estava em %s: a execução anterior parou no meio da troca dos arquivos do "
@@ -62,12 +52,12 @@ std::string UltimoArquivoAntigo(const std::string& ACaminho) {
     const std::string extensao = TPath::GetExtension(ACaminho);
     std::string ultimo;
     for (const std::string& nome : win::FileNamesIn(pasta)) {
-        if (nome.size() != base.size() + 15 + extensao.size()) continue;
+        if (nome.size() != base.size() + TamanhoCarimbo + extensao.size()) continue;
+        const std::string carimbo = nome.substr(base.size(), TamanhoCarimbo);
         if (!win::SameNameIgnoringCase(nome.substr(0, base.size()), base) ||
-            !win::SameNameIgnoringCase(nome.substr(nome.size() - extensao.size()), extensao) ||
-            !EhCarimbo(nome.substr(base.size(), 15)))
+            !win::SameNameIgnoringCase(nome.substr(nome.size() - extensao.size()), extensao) || !EhCarimbo(carimbo))
             continue;
-        if (ultimo.empty() || nome.substr(base.size(), 15) > ultimo.substr(base.size(), 15)) ultimo = nome;
+        if (ultimo.empty() || carimbo > ultimo.substr(base.size(), TamanhoCarimbo)) ultimo = nome;
     }
     return ultimo.empty() ? "" : TPath::Combine(pasta, ultimo);
 }
@@ -80,8 +70,10 @@ std::optional<TMigracaoInterrompida> ExaminarInicio(TIniFile& AArquivoIni, const
         for (const TPasso passo : interrupcao->Interrompidos)
             ALinha(Format("A etapa \"%s\" da execução anterior começou em %s e não terminou.", NomeDoPasso(passo),
                           diario.Instante(passo)));
+    // Only a restore that began and did not end may have left a path empty between its two moves.
+    const bool restoreInterrompido = diario.Marco(TPasso::Restore) == TMarco::Iniciada;
     for (const TBackupInfo& info : TBackupsIni(AArquivoIni).Registrados()) {
-        DevolverOriginal(*info.Conexao, ALinha);
+        if (restoreInterrompido) DevolverOriginal(*info.Conexao, ALinha);
         const std::string temporario = ArquivoRestaurando(info.Conexao->Caminho());
         if (ArquivoExiste(temporario))
             ALinha(Format("Restore interrompido de %s: o banco em %s não foi alterado; o arquivo incompleto %s será "

@@ -20,10 +20,11 @@ std::string UltimoArquivoAntigo(const std::string& ACaminho);
 
 // Looks at what an interrupted run leaves and reports one line through ALinha for each finding:
 // - the journal's steps that began and did not end;
-// - for each database of the recorded backups: no file at its path while its old file is under
-//   a stamped name (the crash came between the two moves of the restore's swap): the newest
-//   stamped file is moved back to the path; a "PATH.restaurando" beside it: left for the next
-//   restore of that database, which deletes it first;
+// - for each database of the recorded backups: while the journal holds a restore that began and
+//   did not end, no file at its path while its old file is under a stamped name (the crash came
+//   between the two moves of the restore's swap): the newest stamped file is moved back under
+//   its own name; a "PATH.restaurando" beside it: left for the next restore of that database,
+//   which deletes it first;
 // - an unfinished download ("~NAME") in APastaInstalador: deleted, it is never a database.
 // Returns the journal's interruption, when the migration stopped half-way.
 std::optional<TMigracaoInterrompida> ExaminarInicio(TIniFile& AArquivoIni, const std::string& APastaInstalador,

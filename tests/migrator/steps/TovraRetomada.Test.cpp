@@ -172,8 +172,8 @@ TEST_F(Retomada, TheStartRepairsTheSwapAndReportsWhatItFound) {
     EXPECT_EQ(linhas.size(), 4u);
 }
 
-// A start with nothing recorded says nothing; a path with a database is never touched even when
-// stamped files lie beside it.
+// A start after a migration that ended says nothing and moves nothing, even with stamped files
+// beside the databases.
 TEST_F(Retomada, AStartAfterACleanRunSaysNothing) {
     win::ForceDirectories("C:\\Dados");
     win::WritePrivateProfileStrings("Backups", {{"BackupFile_Tovra", "C:\\Dados\\TOVRA_20261213_100000.fbk"}}, Ini);
@@ -187,6 +187,13 @@ TEST_F(Retomada, AStartAfterACleanRunSaysNothing) {
     EXPECT_TRUE(linhas.empty());
     EXPECT_EQ(win::ReadAllBytes("C:\\Dados\\TOVRA.FDB"), "new");
     EXPECT_EQ(win::ReadAllBytes("C:\\Dados\\TOVRA.20261213_101500.FDB"), "original");
+
+    // After a migration that ended, a database gone from its path is the operator's business: no
+    // old file is brought back in its place.
+    win::DeleteFile("C:\\Dados\\TOVRA.FDB");
+    ExaminarInicio(ini, "C:\\Install_Tovra\\", [&linhas](const std::string& ALinha) { linhas.push_back(ALinha); });
+    EXPECT_TRUE(linhas.empty());
+    EXPECT_FALSE(win::FileExists("C:\\Dados\\TOVRA.FDB"));
 }
 
 // A backup while the journal holds a restore that began and did not end with the trigger is
