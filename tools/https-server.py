@@ -8,7 +8,7 @@ listens. Every answer ends its connection. The first folder of a path may choose
 the rest of the path then names the file:
     /cut/PATH       the file's Content-Length, but only its first half, then the connection ends
     /nolength/PATH  the whole file without a Content-Length (the end of the connection ends it)
-    /redirect/PATH  302 Found to /PATH
+    /redirect/PATH  302 Found to /PATH, or to PATH itself when it is an absolute http(s) address
 A missing file is "404 Not Found".
 """
 
@@ -34,7 +34,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             if path.startswith("/" + name + "/"):
                 mode, path = name, path[len(name) + 1:]
         if mode == "redirect":
-            self.answer(302, "Found", b"", {"Location": path})
+            target = path[1:] if path[1:].startswith(("http://", "https://")) else path
+            self.answer(302, "Found", b"", {"Location": target})
             return
         file = os.path.join(ROOT, path.lstrip("/"))
         if not os.path.isfile(file):

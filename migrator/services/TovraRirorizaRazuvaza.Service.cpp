@@ -233,6 +233,10 @@ std::string TMigratorService::HostDeReleases() {
     std::string LHost = win::GetEnvironmentVariable("RR_RELEASE_HOST");
     if (LHost.empty()) return HostReleasesPadrao;
     while (!LHost.empty() && LHost.back() == '/') LHost.pop_back();  // the paths bring their own
+    if (!LowerCase(LHost).starts_with("https://"))
+        throw Exception(Format("Configuração inválida: o endereço dos instaladores do Firebird (RR_RELEASE_HOST=%s) "
+                               "não é https://; o instalador só é baixado por uma conexão verificada.",
+                               LHost));
     return LHost;
 }
 

@@ -118,6 +118,7 @@ private:
     // Whether Windows is 64-bit (a 32-bit program on it, or PROCESSOR_ARCHITEW6432, or AMD64).
     static bool SistemaEh64Bits();
     // The release host: RR_RELEASE_HOST, or the public site of the Firebird project's releases.
+    // Raises Exception for a host that is not an https:// address (a configuration error).
     static std::string HostDeReleases();
     // Downloads AUrl into AFileName (through a temporary file beside it); raises on any failure.
     void BaixarArquivo(const std::string& AUrl, const std::string& AFileName);

@@ -95,6 +95,10 @@ HttpAnswer HttpGet(const std::string& url, const HttpGetTimeouts& timeouts, cons
     curl_easy_setopt(curl.get(), CURLOPT_ERRORBUFFER, error);
     curl_easy_setopt(curl.get(), CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     curl_easy_setopt(curl.get(), CURLOPT_FOLLOWLOCATION, 1L);
+    // Only HTTPS, for the request and for every redirection: a downloaded program must come
+    // through a verified connection end to end.
+    curl_easy_setopt(curl.get(), CURLOPT_PROTOCOLS_STR, "https");
+    curl_easy_setopt(curl.get(), CURLOPT_REDIR_PROTOCOLS_STR, "https");
     // The response time-out: less than a byte a second for that long ends the request.
     const long silence = static_cast<long>((timeouts.response.count() + 999) / 1000);
     curl_easy_setopt(curl.get(), CURLOPT_LOW_SPEED_LIMIT, 1L);

@@ -50,7 +50,9 @@ using HttpBodySink = std::function<void(std::string_view piece)>;
 using HttpProgress = std::function<void(std::int64_t contentLength, std::int64_t received)>;
 
 // Sends one GET request for `url` over HTTP/1.1, following redirections, and returns the final
-// answer, whatever its status. The answer's whole body has then reached `body`: a body cut short
+// answer, whatever its status. Only HTTPS is spoken, for `url` and for every redirection: an
+// `http://` address or a redirection to one raises ENetHTTPClientException (libcurl's "Protocol
+// "http" not supported or disabled in libcurl"). The answer's whole body has then reached `body`: a body cut short
 // (fewer bytes than its content length, a broken chunked body) is a failure. Raises ENetHTTPClientException
 // with libcurl's message when no complete answer came (no name, no connection, a certificate
 // that does not verify, a time-out, a body cut short); an exception raised by `body` or

@@ -237,6 +237,17 @@ TEST_F(InstalarFirebird5, AnInstallerAlreadyThereIsRunWithoutADownload) {
     EXPECT_EQ(ArgumentosDoInstalador(), kArgumentosInstalador);
 }
 
+// A release host that is not https:// is a configuration error: nothing is downloaded or run.
+TEST_F(InstalarFirebird5, AReleaseHostWithoutHttpsIsRefused) {
+    const std::string mensagem =
+        "Configuração inválida: o endereço dos instaladores do Firebird (RR_RELEASE_HOST=http://127.0.0.1:9) não é "
+        "https://; o instalador só é baixado por uma conexão verificada.";
+    EXPECT_EQ(Executar("http://127.0.0.1:9/"), mensagem);
+    EXPECT_EQ(FLinhas.back(), Linha("ERRO durante download/instalação: " + mensagem, true));
+    EXPECT_TRUE(Baixados().empty());
+    EXPECT_TRUE(ArgumentosDoInstalador().empty());
+}
+
 TEST_F(InstalarFirebird5, AnErrorStatusFailsWithItsCodeAndReasonAndLeavesNoFile) {
     HttpsServer servidor(FReleases.Path());  // publishes nothing: 404
     const std::string mensagem = "Erro no download. Código: 404 - Not Found";

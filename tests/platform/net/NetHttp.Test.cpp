@@ -120,6 +120,9 @@ TEST(NetHttpGet, NoCompleteAnswerRaisesWithLibcurlsMessage) {
     } cases[] = {
         {trusted.Url() + "/cut/file.bin", "transfer closed with 524288 bytes remaining"},
         {refused + "file.bin", "Couldn't connect to server"},
+        // only HTTPS, also where a redirection leads
+        {closed.Url() + "file.bin", "Protocol \"http\" not supported"},
+        {trusted.Url() + "/redirect/" + closed.Url() + "file.bin", "Protocol \"http\" not supported"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.url);
