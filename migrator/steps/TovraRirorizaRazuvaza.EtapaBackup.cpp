@@ -60,6 +60,11 @@ void ConferirDesligamento(const TConexao& AConexao) {
 
 bool CaminhoCabeNoGbak(const std::string& ACaminho) { return ACaminho.size() <= TamanhoMaximoCaminhoGbak; }
 
+bool NomeCabeNoIni(const std::string& ANome) {
+    return !ANome.empty() && ANome.find('=') == std::string::npos && ANome.front() != '[' && ANome.front() != ';' &&
+           Trim(ANome) == ANome;
+}
+
 std::vector<std::string> LinhasResumoBackup(const TListaBackups& ABackups, TDateTime AInicio, TDateTime AAgora) {
     std::vector<std::string> linhas = {"Tempo decorrido: " + TimeToStr(AAgora - AInicio), SeparadorLog};
     for (const TBackupInfo& info : ABackups) linhas.push_back(Format("Backup concluído: %s", info.ArquivoFBK));
@@ -75,6 +80,11 @@ void TEtapaBackup::Validar(const TListaConexoes& AConexoes) {
         } catch (const std::exception& E) {
             throw Exception(std::string(E.what()) + "\r\nBanco de dados: " + conexao->Nome() + " (" + conexao->Caminho() + ")");
         }
+        if (!NomeCabeNoIni(conexao->Nome()))
+            throw Exception(Format("Nome de conexão inválido para o arquivo de configurações: \"%s\". O nome não pode "
+                                   "conter \"=\", começar com \"[\" ou \";\", nem começar ou terminar com espaço; "
+                                   "renomeie a conexão em FDConnectionDefs.ini.",
+                                   conexao->Nome()));
         if (!CaminhoCabeNoGbak(conexao->Caminho()))
             throw Exception(Format("Caminho do banco de dados muito longo para o backup de %s: %d bytes; o gbak grava no "
                                    "máximo %d e o backup não poderia ser restaurado.\r\nCaminho: %s",

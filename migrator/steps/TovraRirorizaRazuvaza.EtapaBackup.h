@@ -28,6 +28,10 @@ inline constexpr std::size_t TamanhoMaximoCaminhoGbak = 255;
 // Whether gbak keeps the whole database path ACaminho, counted in UTF-8 bytes.
 bool CaminhoCabeNoGbak(const std::string& ACaminho);
 
+// Whether the database name ANome can name a key of the settings file ("BackupFile_" + name)
+// and be read back as it was: not empty, no "=", no "[" or ";" first, no blanks at either end.
+bool NomeCabeNoIni(const std::string& ANome);
+
 // The summary of a run that started at AInicio and ended at AAgora: "Tempo decorrido: " and the
 // elapsed time, a separator, "Backup concluído: FILE" per record, a separator, an empty line.
 std::vector<std::string> LinhasResumoBackup(const TListaBackups& ABackups, TDateTime AInicio, TDateTime AAgora);
@@ -56,7 +60,8 @@ public:
     void Efetuar(TMigracao& AMigracao, TPaginaEtapa& APagina);
 
     // Every database may be backed up here and now: TMigratorService::ValidarBackup, its message
-    // followed by "\r\nBanco de dados: NAME (PATH)", and a path that gbak keeps whole. Raises
+    // followed by "\r\nBanco de dados: NAME (PATH)", a name the settings file keeps
+    // (NomeCabeNoIni), and a path that gbak keeps whole. Raises
     // Exception at the first one that may not.
     void Validar(const TListaConexoes& AConexoes);
     // Raises Exception while the journal holds a migration whose restore began and did not end

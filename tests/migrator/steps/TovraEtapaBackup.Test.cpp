@@ -225,6 +225,12 @@ TEST_F(EtapaBackup, EveryDatabaseIsCheckedBeforeAnythingRuns) {
         std::string auxiliar;  // the second database's path
         bool aberto;           // held by another attachment
         std::string mensagem;
+        std::string banco = "TovraAuxiliar";  // the second database's name
+    };
+    const auto nomeInvalido = [](const std::string& ANome) {
+        return "Nome de conexão inválido para o arquivo de configurações: \"" + ANome +
+               "\". O nome não pode conter \"=\", começar com \"[\" ou \";\", nem começar ou terminar com espaço; "
+               "renomeie a conexão em FDConnectionDefs.ini.";
     };
     const Caso casos[] = {
         {"in use", "C:\\Dados\\TovraAuxiliar.fdb", true,
@@ -234,6 +240,11 @@ TEST_F(EtapaBackup, EveryDatabaseIsCheckedBeforeAnythingRuns) {
         {"too long for gbak", longo, false,
          "Caminho do banco de dados muito longo para o backup de TovraAuxiliar: 256 bytes; o gbak grava no máximo 255 e o "
          "backup não poderia ser restaurado.\r\nCaminho: " + longo},
+        // names that the settings file would not read back
+        {"a name with =", "C:\\Dados\\TovraAuxiliar.fdb", false, nomeInvalido("Aux=C:\\x.fbk"), "Aux=C:\\x.fbk"},
+        {"a name like a section", "C:\\Dados\\TovraAuxiliar.fdb", false, nomeInvalido("[Backups]"), "[Backups]"},
+        {"a name like a comment", "C:\\Dados\\TovraAuxiliar.fdb", false, nomeInvalido(";Aux"), ";Aux"},
+        {"a name with a blank at its end", "C:\\Dados\\TovraAuxiliar.fdb", false, nomeInvalido("Aux "), "Aux "},
     };
     ASSERT_EQ(longo.size(), 256u);
     for (const Caso& caso : casos) {
@@ -249,7 +260,7 @@ TEST_F(EtapaBackup, EveryDatabaseIsCheckedBeforeAnythingRuns) {
             emUso.emplace(*definicoes);
             emUso->Open("Aberto", "SYSDBA", kFirebirdPassword);
         }
-        const TListaConexoes conexoes = {Conexao("Tovra", "C:\\Dados\\TOVRA.FDB"), Conexao("TovraAuxiliar", caso.auxiliar)};
+        const TListaConexoes conexoes = {Conexao("Tovra", "C:\\Dados\\TOVRA.FDB"), Conexao(caso.banco, caso.auxiliar)};
         try {
             Efetuar(conexoes, pagina);
             ADD_FAILURE() << "no exception";
