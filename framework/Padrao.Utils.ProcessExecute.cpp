@@ -19,6 +19,10 @@
 
 namespace {
 
+// The command processor by its full path in the system folder: a bare "cmd.exe" is looked up in
+// the program's own folder first, and whatever file of that name lay there would run elevated.
+const char* const kProcessadorComandos = "C:\\windows\\system32\\cmd.exe";
+
 void Dormir(int AMilissegundos) { std::this_thread::sleep_for(std::chrono::milliseconds(AMilissegundos)); }
 
 std::string DobrarPercentuais(const std::string& ATexto) {
@@ -146,8 +150,8 @@ std::uint32_t TProcessExecute::ExecuteAndWait(const std::string& AProcessPath, c
 std::string TProcessExecute::ConteudoBatch(const std::string& AProcessPath, const std::string& AParams,
                                            const std::string& AArquivoSaida, const std::string& AArquivoStatus) {
     return "@echo off\r\n\"" + DobrarPercentuais(AProcessPath) + "\" " + DobrarPercentuais(AParams) + " > \"" +
-           AArquivoSaida + "\" 2>&1\r\nset LAST_ERROR=%ERRORLEVEL%\r\necho %LAST_ERROR% > \"" + AArquivoStatus +
-           "\"\r\n";
+           DobrarPercentuais(AArquivoSaida) + "\" 2>&1\r\nset LAST_ERROR=%ERRORLEVEL%\r\necho %LAST_ERROR% > \"" +
+           DobrarPercentuais(AArquivoStatus) + "\"\r\n";
 }
 
 std::uint32_t TProcessExecute::ExecuteAsAdminWithOutput(const std::string& AProcessPath, const std::string& AParams,
@@ -157,7 +161,8 @@ std::uint32_t TProcessExecute::ExecuteAsAdminWithOutput(const std::string& AProc
     const std::string status = NomeTemporario() + ".status";
     win::WriteAllBytes(batch, ConteudoBatch(AProcessPath, AParams, saida, status));
 
-    win::ShellExecute("runas", "cmd.exe", "/C \"" + batch + "\"", "", win::SW_HIDE);  // the answer is not checked
+    // The answer is not checked.
+    win::ShellExecute("runas", kProcessadorComandos, "/C \"" + batch + "\"", "", win::SW_HIDE);
 
     std::uint32_t resultado = 1;
     AOutput.clear();

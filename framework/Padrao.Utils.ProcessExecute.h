@@ -26,7 +26,9 @@ public:
     static std::uint32_t ExecuteAndWait(const std::string& AProcessPath, const std::string& AParams,
                                         std::uint16_t AState = 5, bool AProcessMessages = false);
 
-    // Runs AProcessPath with AParams elevated through a batch file and returns its exit code:
+    // Runs AProcessPath with AParams elevated through a batch file, which the command processor of
+    // the system folder (C:\windows\system32\cmd.exe, never one found elsewhere) runs, and
+    // returns its exit code:
     // 1 when no answer came within about 300 seconds (or the status is not a number), 9009 when
     // the program was not found. AOutput receives everything the program wrote.
     static std::uint32_t ExecuteAsAdminWithOutput(const std::string& AProcessPath, const std::string& AParams,
@@ -53,7 +55,8 @@ public:
     // partly there) is not.
     static bool StatusGravado(const std::string& AArquivo);
 
-    // The batch file of the elevated run (ANSI, CR LF, every "%" of path and parameters doubled).
+    // The batch file of the elevated run (ANSI, CR LF, every "%" of the program, its parameters
+    // and the output and status files' paths doubled).
     static std::string ConteudoBatch(const std::string& AProcessPath, const std::string& AParams,
                                      const std::string& AArquivoSaida, const std::string& AArquivoStatus);
 };

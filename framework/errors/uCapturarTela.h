@@ -13,6 +13,8 @@ public:
     static constexpr int kQualidade = 25;
 
     // Creates the folder of ANomeArquivo (a Windows path) with its parents when missing and
-    // overwrites an existing file.
+    // writes a new file, readable and writable by its owner only (0600). A file already at the
+    // name is replaced, never written into; a link or a folder at the name is refused
+    // (EFCreateError), nothing written through it. A failed write leaves no file.
     void Execute(const std::string& ANomeArquivo);
 };

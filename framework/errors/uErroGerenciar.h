@@ -15,7 +15,9 @@
 // message (a friendly one for well-known errors), offers the e-mail to support for a new error
 // and clears the kept trace; ExecuteErroForcado logs and mails a message that was never raised.
 // The e-mail goes through the relay account below on a background sender (uEnviarMailThread.h);
-// its failure is not reported.
+// its failure is not reported. The screenshot (owner-only, uCapturarTela.h) is deleted once the
+// report is done with it: when the sender has finished with the e-mail, sent or not, or at the
+// end of a report that mails nothing. One taken for an error never reported stays.
 //
 // Threads: the hook runs on any thread. The state is shared and guarded by one lock, which is
 // never held while a dialog is shown; a raise on one thread waits while another thread's raise

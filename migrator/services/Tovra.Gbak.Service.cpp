@@ -6,6 +6,7 @@
 #include "platform/rtl/Rtl.Exceptions.h"
 #include "platform/rtl/Rtl.IOUtils.h"
 #include "platform/rtl/Rtl.SysUtils.h"
+#include "platform/win/Win.CommandLine.h"
 #include "platform/win/Win.Files.h"
 #include "platform/win/Win.Handle.h"
 #include "platform/win/Win.Messages.h"
@@ -18,6 +19,7 @@
 #include <charconv>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -88,11 +90,47 @@ std::optional<std::uintmax_t> BytesDaConclusao(const std::string& ALinha) {
     return bytes;
 }
 
-// Removes the first occurrence of `option` from the option part (before the first quote).
+// The tool as the first token of a command line: between quotes, which CreateProcess and
+// CommandLineToArgvW read verbatim up to the closing one, so that a blank in its path never
+// lets a shorter name ("C:\Program") run instead. A quote inside could not be written there.
+std::string ProgramaEntreAspas(const std::string& AGbak) {
+    if (AGbak.find('"') != std::string::npos) throw Exception("O caminho do gbak contém aspas: " + AGbak);
+    return Quoted(AGbak);
+}
+
+// A path as one argument, always between quotes, by the platform's rule (win::QuoteArgument):
+// backslashes before a quote or the closing quote doubled, quotes escaped.
+std::string ArgumentoEntreAspas(const std::string& ACaminho) {
+    const std::string citado = win::QuoteArgument(ACaminho);
+    if (citado.front() == '"') return citado;
+    // Left bare: no blank or quote inside, so only backslashes at its end meet the closing quote.
+    std::size_t barras = 0;
+    while (barras < ACaminho.size() && ACaminho[ACaminho.size() - 1 - barras] == '\\') ++barras;
+    return "\"" + ACaminho + std::string(barras, '\\') + "\"";
+}
+
+// The option part of a command line: after the program (its closing quote, when quoted) and up
+// to the first quote, where the paths begin.
+std::pair<std::size_t, std::size_t> ParteDasOpcoes(const std::string& AComando) {
+    std::size_t inicio = 0;
+    if (!AComando.empty() && AComando.front() == '"') {
+        const std::size_t fecha = AComando.find('"', 1);
+        inicio = fecha == std::string::npos ? AComando.size() : fecha + 1;
+    }
+    return {inicio, AComando.find('"', inicio)};
+}
+
+// Removes the first occurrence of `option` from the option part.
 void RemoverOpcao(std::string& AComando, const std::string& option) {
-    const std::size_t fimOpcoes = AComando.find('"');
-    const std::size_t pos = AComando.find(option);
-    if (pos != std::string::npos && pos < fimOpcoes) AComando.erase(pos, option.size());
+    const auto [inicio, fim] = ParteDasOpcoes(AComando);
+    const std::size_t pos = AComando.find(option, inicio);
+    if (pos != std::string::npos && pos < fim) AComando.erase(pos, option.size());
+}
+
+// A database or backup path that ends in a folder separator names a folder, never gbak's file.
+void RecusarPasta(const std::string& ACaminho) {
+    if (!ACaminho.empty() && (ACaminho.back() == '\\' || ACaminho.back() == '/'))
+        throw Exception("O caminho " + ACaminho + " termina com um separador de pastas e não é um arquivo.");
 }
 
 }  // namespace
@@ -100,8 +138,9 @@ void RemoverOpcao(std::string& AComando, const std::string& option) {
 std::string TGBakService::ComandoBackup(const std::string& AGbak, int AWorkers, int AVersao, const std::string& AOrigem,
                                         const std::string& ADestino) const {
     const std::string par = "-par " + std::to_string(AWorkers);
-    std::string comando = AGbak + " -b -t -v -zip -g -l " + par + " -user " + UsuarioAdministrador + " -password " +
-                          SenhaAdministrador + " " + Quoted(AOrigem) + " " + Quoted(ADestino);
+    std::string comando = ProgramaEntreAspas(AGbak) + " -b -t -v -zip -g -l " + par + " -user " + UsuarioAdministrador +
+                          " -password " + SenhaAdministrador + " " + ArgumentoEntreAspas(AOrigem) + " " +
+                          ArgumentoEntreAspas(ADestino);
     if (!FVerbose) RemoverOpcao(comando, "-v ");
     if (AVersao != 5) RemoverOpcao(comando, par);
     if (!FUseZip) RemoverOpcao(comando, "-zip");
@@ -110,8 +149,9 @@ std::string TGBakService::ComandoBackup(const std::string& AGbak, int AWorkers, 
 
 std::string TGBakService::ComandoRestore(const std::string& AGbak, int AWorkers, const std::string& AOrigem,
                                          const std::string& ADestino) {
-    return AGbak + " -c -v -p 4096 -par " + std::to_string(AWorkers) + " -user " + UsuarioAdministrador +
-           " -password " + SenhaAdministrador + " " + Quoted(ADestino) + " " + Quoted(AOrigem);
+    return ProgramaEntreAspas(AGbak) + " -c -v -p 4096 -par " + std::to_string(AWorkers) + " -user " +
+           UsuarioAdministrador + " -password " + SenhaAdministrador + " " + ArgumentoEntreAspas(ADestino) + " " +
+           ArgumentoEntreAspas(AOrigem);
 }
 
 int TGBakService::WorkersParaNucleos(int ANucleos) { return std::clamp(ANucleos / 2, 1, 6); }
@@ -119,8 +159,9 @@ int TGBakService::WorkersParaNucleos(int ANucleos) { return std::clamp(ANucleos 
 std::string TGBakService::OcultarSenha(const std::string& AComando) {
     const std::string senha = std::string("-password ") + SenhaAdministrador;
     std::string texto = AComando;
-    const std::size_t pos = texto.find(senha);
-    if (pos != std::string::npos && pos < texto.find('"')) texto.replace(pos, senha.size(), "-password ****");
+    const auto [inicio, fim] = ParteDasOpcoes(texto);
+    const std::size_t pos = texto.find(senha, inicio);
+    if (pos != std::string::npos && pos < fim) texto.replace(pos, senha.size(), "-password ****");
     return texto;
 }
 
@@ -263,6 +304,8 @@ void TGBakService::VerificarBackup(const std::string& AUltimaLinha, const std::s
 }
 
 void TGBakService::Backup(const std::string& AOrigem, const std::string& ADestino, const TGBakCallback& ACallback) {
+    RecusarPasta(AOrigem);
+    RecusarPasta(ADestino);
     const int workers = GetWorkersParalelos();
     const std::string instancia = InstanciaPadrao();  // one reading for the tool and its version
     const std::string gbak = GetCaminhoGbak(instancia);
@@ -297,6 +340,8 @@ void TGBakService::Backup(const std::string& AOrigem, const std::string& ADestin
 }
 
 void TGBakService::Restore(const std::string& AOrigem, const std::string& ADestino, const TGBakCallback& ACallback) {
+    RecusarPasta(ADestino);
+    RecusarPasta(AOrigem);
     const std::string gbak = GetCaminhoGbak(InstanciaPadrao());
     const std::string comando = ComandoRestore(gbak, GetWorkersParalelos(), AOrigem, ADestino);
     ExecutarProtegido("Restore", ACallback, [&] { TExecucao(comando, gbak).Concluir(ACallback); });

@@ -34,12 +34,15 @@ public:
     bool UseZip() const { return FUseZip; }
     void SetUseZip(bool AValue) { FUseZip = AValue; }
 
-    // Backs up database AOrigem into backup file ADestino (checked as above).
+    // Backs up database AOrigem into backup file ADestino (checked as above). Both raise, before
+    // anything runs, for a path that ends in a folder separator.
     void Backup(const std::string& AOrigem, const std::string& ADestino, const TGBakCallback& ACallback = {});
     // Restores backup file ADestino into a new database AOrigem.
     void Restore(const std::string& AOrigem, const std::string& ADestino, const TGBakCallback& ACallback = {});
 
-    // The command lines that run, for a tool path, worker count and installed major version.
+    // The command lines that run, for a tool path, worker count and installed major version. The
+    // tool and the paths are between quotes, written so that CommandLineToArgvW reads each back
+    // whole (win::QuoteArgument); a tool path holding a quote raises.
     std::string ComandoBackup(const std::string& AGbak, int AWorkers, int AVersao, const std::string& AOrigem,
                               const std::string& ADestino) const;
     static std::string ComandoRestore(const std::string& AGbak, int AWorkers, const std::string& AOrigem,
@@ -52,7 +55,8 @@ public:
     static std::string InstanciaPadrao();
     static int VersaoDaInstancia(const std::string& APasta);
 
-    // The command line as it may be shown: the administrator password masked.
+    // The command line as it may be shown: the administrator password masked among the options
+    // (after the program, before the first quoted path).
     static std::string OcultarSenha(const std::string& AComando);
 
 private:

@@ -119,8 +119,9 @@ struct Element {
     std::size_t end = 0;
     std::size_t key = 0;        // first UTF-16 unit of the key
     std::size_t keyUnits = 0;   // without the null
-    std::size_t value = 0;
+    std::size_t value = 0;      // at most `end`
     std::uint16_t valueLength = 0;
+    std::uint16_t type = 0;
     std::size_t children = 0;   // first child, or `end`
 };
 
@@ -132,7 +133,7 @@ std::optional<Element> ParseElement(const unsigned char* block, std::size_t offs
     Element element;
     element.end = offset + length;
     element.valueLength = Read16(block + offset + 2);
-    const std::uint16_t type = Read16(block + offset + 4);
+    element.type = Read16(block + offset + 4);
     element.key = offset + kHeaderBytes;
     std::size_t at = element.key;
     for (;; at += 2) {
@@ -140,12 +141,11 @@ std::optional<Element> ParseElement(const unsigned char* block, std::size_t offs
         if (Read16(block + at) == 0) break;
     }
     element.keyUnits = (at - element.key) / 2;
-    element.value = Align4(at + 2);
+    // An empty value at the very end still points inside the element.
+    element.value = std::min(Align4(at + 2), element.end);
     // Text values count UTF-16 characters, every other value counts bytes.
-    const std::size_t valueBytes = type == kText ? std::size_t{element.valueLength} * 2 : element.valueLength;
-    if (valueBytes > 0 && (element.value > element.end || valueBytes > element.end - element.value)) {
-        return std::nullopt;
-    }
+    const std::size_t valueBytes = element.type == kText ? std::size_t{element.valueLength} * 2 : element.valueLength;
+    if (valueBytes > element.end - element.value) return std::nullopt;
     element.children = std::min(Align4(element.value + valueBytes), element.end);
     return element;
 }
@@ -326,6 +326,8 @@ bool VerQueryValue(const void* block, const std::string& subBlock, const void*& 
     if (block == nullptr) return false;
     const auto* bytes = static_cast<const unsigned char*>(block);
     std::optional<Element> element = ParseElement(bytes, 0, Read16(bytes));
+    std::size_t depth = 0;
+    bool underStringFileInfo = false;
     for (std::size_t from = 0; element && from <= subBlock.size();) {
         const std::size_t separator = std::min(subBlock.find('\\', from), subBlock.size());
         const std::string_view name = std::string_view(subBlock).substr(from, separator - from);
@@ -333,8 +335,12 @@ bool VerQueryValue(const void* block, const std::string& subBlock, const void*& 
         if (name.empty()) continue;  // leading, doubled or trailing separators
         const std::optional<std::u16string> key = Utf8ToUtf16(name);
         element = key ? FindChild(bytes, *element, *key) : std::nullopt;
+        if (element && ++depth == 1) underStringFileInfo = KeyEquals(bytes, *element, u"StringFileInfo");
     }
     if (!element) return false;
+    // A String's length counts characters, which only its text type vouches for: a String of
+    // another type counts bytes, and read as characters it would run past its element.
+    if (underStringFileInfo && depth == 3 && element->type != kText) return false;
     buffer = bytes + element->value;
     length = element->valueLength;
     return true;

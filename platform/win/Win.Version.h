@@ -84,8 +84,10 @@ bool GetFileVersionInfo(const std::string& fileName, std::uint32_t handle, std::
 //   root                              the VS_FIXEDFILEINFO, 52 (bytes; 0 when the root has none)
 //   \VarFileInfo\Translation          the language/code-page DWORDs, length in bytes
 //   \StringFileInfo\041604b0\Name     UTF-16LE text, length in characters with the final null
-// Any other element gives its value and wValueLength. False, with `length` 0 and `buffer`
-// untouched, when the path is not found or the block is malformed along it.
+// Any other element gives its value and wValueLength. Every value returned lies inside its
+// element; a String whose type is not text (wType 1) is malformed, since only that type makes its
+// length a count of characters. False, with `length` 0 and `buffer` untouched, when the path is
+// not found or the block is malformed along it.
 bool VerQueryValue(const void* block, const std::string& subBlock, const void*& buffer, std::uint32_t& length);
 
 // The UTF-8 text of a string value that VerQueryValue returned: `length` UTF-16 characters,

@@ -8,14 +8,17 @@
 #include "platform/win/Win.Messages.h"
 #include "platform/win/Win.Paths.h"
 #include "platform/win/Win.Prefix.h"
+#include "platform/win/Win.Process.h"
 #include "support/ScopedEnv.h"
 #include "support/ScratchPrefix.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <system_error>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -57,11 +60,12 @@ protected:
 const char* const kEco = "for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done; echo erro >&2; exit ${CODIGO:-0}";
 
 TEST(ProcessExecuteBatch, FourLinesWithPercentSignsDoubled) {
-    EXPECT_EQ(TProcessExecute::ConteudoBatch("C:\\100%\\p.exe", "a %PATH% 5%", "C:\\t\\o.txt", "C:\\t\\s.status"),
+    EXPECT_EQ(TProcessExecute::ConteudoBatch("C:\\100%\\p.exe", "a %PATH% 5%", "C:\\users\\a%b%\\o.txt",
+                                             "C:\\users\\50%\\s.status"),
               "@echo off\r\n"
-              "\"C:\\100%%\\p.exe\" a %%PATH%% 5%% > \"C:\\t\\o.txt\" 2>&1\r\n"
+              "\"C:\\100%%\\p.exe\" a %%PATH%% 5%% > \"C:\\users\\a%%b%%\\o.txt\" 2>&1\r\n"
               "set LAST_ERROR=%ERRORLEVEL%\r\n"
-              "echo %LAST_ERROR% > \"C:\\t\\s.status\"\r\n");
+              "echo %LAST_ERROR% > \"C:\\users\\50%%\\s.status\"\r\n");
     EXPECT_EQ(TProcessExecute::ConteudoBatch("p", "", "o", "s"),
               "@echo off\r\n\"p\"  > \"o\" 2>&1\r\nset LAST_ERROR=%ERRORLEVEL%\r\necho %LAST_ERROR% > \"s\"\r\n");
 }
@@ -108,6 +112,52 @@ TEST_F(ProcessExecuteTest, ElevatedRunCapturesOutputAndExitCode) {
     const testing_support::ScopedEnv codigo("CODIGO", "3");
     EXPECT_EQ(TProcessExecute::ExecuteAsAdminWithOutput(eco, "", saida), 3u);
     EXPECT_EQ(saida, "erro\r\n");
+}
+
+// The temporary folder comes from the user's name, which may hold percent signs: the batch
+// names its output and status files with them doubled.
+TEST_F(ProcessExecuteTest, ElevatedRunWorksWithPercentSignsInTheTemporaryFolder) {
+    const testing_support::ScopedEnv usuario("USER", "ana%teste%50%");
+    ASSERT_EQ(win::GetTempPath(), "C:\\users\\ana%teste%50%\\Temp\\");
+    std::string saida;
+    EXPECT_EQ(TProcessExecute::ExecuteAsAdminWithOutput(Programa("eco.exe", kEco), "a", saida), 0u);
+    EXPECT_EQ(saida, "[a]\r\nerro\r\n");
+    for (const auto& entry : fs::directory_iterator(win::ToHostPath(win::GetTempPath())))
+        EXPECT_EQ(entry.path().extension(), ".tmp") << entry.path();  // batch, output and status deleted
+}
+
+// The elevated run starts the command processor of the system folder, never a cmd.exe beside
+// the program or in the current folder: a copy of this test program, in a folder that holds a
+// cmd.exe of its own and is its current folder, makes an elevated run (ProcessExecuteChild).
+TEST_F(ProcessExecuteTest, ACmdBesideTheProgramOrInTheCurrentFolderIsNotRun) {
+    const fs::path pasta = win::ToHostPath("C:\\Programa");
+    fs::create_directories(pasta);
+    const fs::path copia = pasta / "teste.exe";
+    const fs::path programa = fs::read_symlink("/proc/self/exe");
+    std::error_code erro;
+    fs::create_hard_link(programa, copia, erro);  // another volume: a copy
+    if (erro) fs::copy_file(programa, copia);
+    std::ofstream(pasta / "cmd.exe") << "#!/bin/sh\ntouch \"$RR_PREFIX/plantado\"\n";
+    fs::permissions(pasta / "cmd.exe", fs::perms::owner_all);
+
+    const testing_support::ScopedEnv filho("RR_TEST_ELEVATED_CHILD", Programa("eco.exe", kEco));
+    win::StartOptions opcoes;
+    opcoes.currentDirectory = "C:\\Programa";
+    win::Process processo =
+        win::Process::Start("\"C:\\Programa\\teste.exe\" --gtest_filter=ProcessExecuteChild.*", opcoes);
+    processo.Wait(win::INFINITE);
+    EXPECT_EQ(processo.ExitCode(), 0u);
+    EXPECT_FALSE(fs::exists(FPrefix.Root() / "plantado"));
+}
+
+// The child side of the test above: an elevated run, from the program folder it was started in.
+TEST(ProcessExecuteChild, ElevatedRunFromTheFolderItWasStartedIn) {
+    const char* eco = std::getenv("RR_TEST_ELEVATED_CHILD");
+    if (eco == nullptr) GTEST_SKIP() << "only as the child of ACmdBesideTheProgramOrInTheCurrentFolderIsNotRun";
+    TProcessExecute::EsperaElevada() = {300, 10};
+    std::string saida;
+    EXPECT_EQ(TProcessExecute::ExecuteAsAdminWithOutput(eco, "a", saida), 0u);
+    EXPECT_EQ(saida, "[a]\r\nerro\r\n");
 }
 
 // wmic writes UTF-16LE with a byte-order mark; other tools the ANSI code page (UTF-8 here).

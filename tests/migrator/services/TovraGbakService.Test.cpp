@@ -5,6 +5,7 @@
 #include "migrator/services/Tovra.Gbak.Service.h"
 
 #include "platform/rtl/Rtl.Exceptions.h"
+#include "platform/win/Win.CommandLine.h"
 #include "platform/win/Win.Files.h"
 #include "platform/win/Win.Messages.h"
 #include "platform/win/Win.Paths.h"
@@ -104,25 +105,69 @@ TEST(GbakCommandLines, BackupDropsOptionsOnlyFromTheOptionPart) {
     const TGBakService servico;
     const std::string gbak = "C:\\Program Files\\Firebird\\Firebird_3_0\\gbak.exe";
     EXPECT_EQ(servico.ComandoBackup(gbak, 3, 3, "C:\\a -zip\\x-v .fdb", "C:\\b.fbk"),
-              gbak + " -b -t -v  -g -l  -user SYSDBA -password ravenpost \"C:\\a -zip\\x-v .fdb\" \"C:\\b.fbk\"");
+              "\"" + gbak +
+                  "\" -b -t -v  -g -l  -user SYSDBA -password ravenpost \"C:\\a -zip\\x-v .fdb\" \"C:\\b.fbk\"");
     EXPECT_EQ(servico.ComandoBackup(gbak, 3, 5, "C:\\a.fdb", "C:\\-par 3.fbk"),
-              gbak + " -b -t -v  -g -l -par 3 -user SYSDBA -password ravenpost \"C:\\a.fdb\" \"C:\\-par 3.fbk\"");
+              "\"" + gbak +
+                  "\" -b -t -v  -g -l -par 3 -user SYSDBA -password ravenpost \"C:\\a.fdb\" \"C:\\-par 3.fbk\"");
 
     TGBakService silencioso;
     silencioso.SetVerbose(false);
     silencioso.SetUseZip(true);
-    EXPECT_EQ(silencioso.ComandoBackup("gbak.exe", 2, 0, "a", "b"),
-              "gbak.exe -b -t -zip -g -l  -user SYSDBA -password ravenpost \"a\" \"b\"");
+    EXPECT_EQ(silencioso.ComandoBackup("C:\\-v -zip\\gbak.exe", 2, 0, "a", "b"),
+              "\"C:\\-v -zip\\gbak.exe\" -b -t -zip -g -l  -user SYSDBA -password ravenpost \"a\" \"b\"");
 }
 
 TEST(GbakCommandLines, RestoreAlwaysHasVerboseAndWorkers) {
     EXPECT_EQ(TGBakService::ComandoRestore("gbak.exe", 1, "C:\\novo.fdb", "C:\\copia.fbk"),
-              "gbak.exe -c -v -p 4096 -par 1 -user SYSDBA -password ravenpost \"C:\\copia.fbk\" \"C:\\novo.fdb\"");
+              "\"gbak.exe\" -c -v -p 4096 -par 1 -user SYSDBA -password ravenpost \"C:\\copia.fbk\" \"C:\\novo.fdb\"");
+}
+
+// Whatever a path holds, CommandLineToArgvW reads the tool and each path back as one argument:
+// nothing in a path can end it early and add switches of its own (gbak's "-y FILE" writes FILE).
+TEST(GbakCommandLines, EveryPathIsReadBackAsExactlyOneArgument) {
+    const std::string gbak = "C:\\Program Files\\Firebird\\Firebird_5_0\\gbak.exe";
+    const std::string caminhos[] = {
+        "C:\\Backups\\",                      // a trailing backslash
+        "C:\\Meus Backups\\\\",               // two, after a blank
+        "C:\\a\"b.fdb",                       // an embedded quote
+        "C:\\x\\\" -y C:\\pwn.txt -b \"C:\\y",  // a quote after a backslash, with switches behind it
+        "C:\\Tovra Sistemas\\TOVRA.FDB",       // blanks
+        "C:\\Dados\\100%\\%PATH%.fbk",          // percent signs
+        "C:\\Dados\\a.fdb",
+    };
+    const std::vector<std::string> opcoesBackup = {"-b", "-t", "-v", "-g", "-l", "-par", "2",
+                                                   "-user", "SYSDBA", "-password", "ravenpost"};
+    const std::vector<std::string> opcoesRestore = {"-c", "-v", "-p", "4096", "-par", "2",
+                                                    "-user", "SYSDBA", "-password", "ravenpost"};
+    for (const std::string& caminho : caminhos) {
+        SCOPED_TRACE(caminho);
+        std::vector<std::string> backup{gbak};
+        backup.insert(backup.end(), opcoesBackup.begin(), opcoesBackup.end());
+        backup.insert(backup.end(), {caminho, caminho});
+        EXPECT_EQ(win::CommandLineToArgv(TGBakService().ComandoBackup(gbak, 2, 5, caminho, caminho)), backup);
+        std::vector<std::string> restore{gbak};
+        restore.insert(restore.end(), opcoesRestore.begin(), opcoesRestore.end());
+        restore.insert(restore.end(), {caminho, caminho});
+        EXPECT_EQ(win::CommandLineToArgv(TGBakService::ComandoRestore(gbak, 2, caminho, caminho)), restore);
+    }
+    try {
+        TGBakService::ComandoRestore("C:\\x\" -y C:\\g.exe", 2, "a", "b");
+        ADD_FAILURE() << "no exception";
+    } catch (const Exception& e) {
+        EXPECT_STREQ(e.what(), "O caminho do gbak contém aspas: C:\\x\" -y C:\\g.exe");
+    }
 }
 
 TEST(GbakCommandLines, PasswordIsMaskedOnlyInTheOptions) {
-    EXPECT_EQ(TGBakService::OcultarSenha("g -b -password ravenpost \"C:\\-password ravenpost\" \"b\""),
-              "g -b -password **** \"C:\\-password ravenpost\" \"b\"");
+    const std::pair<const char*, const char*> casos[] = {
+        {"g -b -password ravenpost \"C:\\-password ravenpost\" \"b\"",
+         "g -b -password **** \"C:\\-password ravenpost\" \"b\""},
+        {"\"C:\\-password ravenpost\\g.exe\" -b -password ravenpost \"a\" \"b\"",
+         "\"C:\\-password ravenpost\\g.exe\" -b -password **** \"a\" \"b\""},
+        {"\"g.exe\" -b \"C:\\-password ravenpost\"", "\"g.exe\" -b \"C:\\-password ravenpost\""},
+    };
+    for (const auto& [comando, mostrado] : casos) EXPECT_EQ(TGBakService::OcultarSenha(comando), mostrado) << comando;
 }
 
 TEST(GbakRules, WorkersAreHalfTheCoresBetweenOneAndSix) {
@@ -167,6 +212,36 @@ TEST_F(GbakServiceTest, AMissingToolFailsBeforeAnythingRuns) {
     semGbak("an instance folder without gbak.exe");
 }
 
+// A path ending in a folder separator is refused with its name, before gbak runs or the callback
+// hears anything.
+TEST_F(GbakServiceTest, APathEndingInASeparatorIsRefusedBeforeAnythingRuns) {
+    InstalarGbak(kFb3, "touch \"$RR_PREFIX/rodou\"\n" + kConcluir);
+    const struct {
+        bool restore;
+        const char* banco;
+        const char* backup;
+        const char* recusado;
+    } casos[] = {
+        {false, "C:\\a.fdb", "C:\\Backups\\", "C:\\Backups\\"},
+        {false, "C:\\Dados/", "C:\\a.fbk", "C:\\Dados/"},
+        {true, "C:\\novo.fdb", "C:\\Meus Backups\\", "C:\\Meus Backups\\"},
+        {true, "C:\\Dados\\", "C:\\a.fbk", "C:\\Dados\\"},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(std::string(caso.banco) + " " + caso.backup);
+        try {
+            if (caso.restore) TGBakService().Restore(caso.banco, caso.backup, Registrar());
+            else TGBakService().Backup(caso.banco, caso.backup, Registrar());
+            ADD_FAILURE() << "no exception";
+        } catch (const Exception& e) {
+            EXPECT_EQ(std::string(e.what()), std::string("O caminho ") + caso.recusado +
+                                                  " termina com um separador de pastas e não é um arquivo.");
+        }
+    }
+    EXPECT_TRUE(FChamadas.empty());
+    EXPECT_FALSE(std::filesystem::exists(FPrefix.Root() / "rodou"));
+}
+
 TEST_F(GbakServiceTest, OutputArrivesInPiecesThatJoinToWhatTheToolPrinted) {
     // 10,000 bytes of arguments and filler, then the working folder.
     InstalarGbak(kFb3, "for a in \"$@\"; do echo \"[$a]\"; done; head -c 10000 /dev/zero | tr '\\0' x; echo; pwd\n" +
@@ -198,6 +273,9 @@ TEST_F(GbakServiceTest, TheCommandLineFollowsTheInstalledVersion) {
          "[-b]\n[-t]\n[-v]\n[-g]\n[-l]\n" + par + "[-user]\n[SYSDBA]\n[-password]\n[ravenpost]\n[C:\\d.fdb]\n[C:\\d.fbk]\n"},
         {kFb3, true, "[-c]\n[-v]\n[-p]\n[4096]\n" + par + "[-user]\n[SYSDBA]\n[-password]\n[ravenpost]\n[C:\\d.fbk]\n[C:\\d.fdb]\n"},
     };
+    // A file C:\Program would run instead of an unquoted C:\Program Files\...\gbak.exe.
+    win::WriteAllBytes("C:\\Program", "#!/bin/sh\necho programa errado\n");
+    std::filesystem::permissions(win::ToHostPath("C:\\Program"), std::filesystem::perms::owner_all);
     for (const auto& caso : casos) {
         SCOPED_TRACE(caso.pasta + (caso.restore ? " restore" : " backup"));
         FChamadas.clear();
@@ -350,8 +428,8 @@ TEST_F(GbakServiceTest, AToolThatCannotStartShowsTheMaskedCommandLine) {
         FAIL() << "no exception";
     } catch (const Exception& e) {
         EXPECT_EQ(std::string(e.what()),
-                  "Ocorreu um erro. Backup NÃO REALIZADO.\r\nMensagem: Falha ao executar: " + kFb3 +
-                      "gbak.exe -b -t -v  -g -l  -user SYSDBA -password **** \"C:\\a.fdb\" \"C:\\a.fbk\"");
+                  "Ocorreu um erro. Backup NÃO REALIZADO.\r\nMensagem: Falha ao executar: \"" + kFb3 +
+                      "gbak.exe\" -b -t -v  -g -l  -user SYSDBA -password **** \"C:\\a.fdb\" \"C:\\a.fbk\"");
     }
 }
 

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstring>
 #include <elf.h>
+#include <optional>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -49,6 +50,17 @@ private:
     }
     std::string FBytes;
 };
+
+// An element in the Windows layout around `content` (its value, then its children, already laid
+// out); wLength is filled in.
+std::string Element(const char* key, std::uint16_t valueLength, std::uint16_t type, const std::string& content) {
+    std::string bytes = Bytes().W(0).W(valueLength).W(type).Key(key).str();
+    bytes.resize((bytes.size() + 3) & ~std::size_t{3}, '\0');
+    bytes += content;
+    const auto length = static_cast<std::uint16_t>(bytes.size());
+    std::memcpy(bytes.data(), &length, sizeof length);
+    return bytes;
+}
 
 std::uint32_t Dword(const void* at) {
     std::uint32_t value;
@@ -224,6 +236,46 @@ TEST(WinVersionQuery, TextConversionStopsAtNullAndReplacesLoneSurrogates) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(win::VersionTextToUtf8(c.units.data(), c.length), c.text);
+    }
+}
+
+// A String is text: one of another type counts bytes, which read as characters would run past
+// its element. The String ends the block, and the bytes after the block read as text, so a
+// value that reaches past the block shows.
+TEST(WinVersionQuery, StringsMustBeTextAndLieInsideTheBlock) {
+    const std::string value = Bytes().W('Z').W('z').str();  // 4 bytes, no null
+    struct Case {
+        const char* name;
+        std::uint16_t type;
+        std::uint16_t valueLength;
+        std::optional<std::string> text;
+    };
+    const Case cases[] = {
+        {"text", 1, 2, "Zz"},
+        {"binary, length in bytes", 0, 4, std::nullopt},
+        {"binary, length in characters", 0, 2, std::nullopt},
+        {"unknown type", 2, 2, std::nullopt},
+        {"text past the block", 1, 40, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string buffer = Element(
+            "VS_VERSION_INFO", 0, 0,
+            Element("StringFileInfo", 0, 1, Element("041604B0", 0, 1, Element("Name", c.valueLength, c.type, value))));
+        const std::size_t blockSize = buffer.size();
+        buffer += Bytes().W('L').W('E').W('A').W('K').str();
+        const void* found = nullptr;
+        std::uint32_t length = 99;
+        const bool ok = win::VerQueryValue(buffer.data(), "\\StringFileInfo\\041604b0\\Name", found, length);
+        const std::string text = ok ? win::VersionTextToUtf8(found, length) : "";
+        ASSERT_EQ(ok, c.text.has_value()) << "read \"" << text << "\"";
+        if (!ok) {
+            EXPECT_EQ(length, 0u);
+            continue;
+        }
+        const auto begin = static_cast<std::size_t>(static_cast<const char*>(found) - buffer.data());
+        EXPECT_LE(begin + 2 * std::size_t{length}, blockSize);
+        EXPECT_EQ(text, *c.text);
     }
 }
 

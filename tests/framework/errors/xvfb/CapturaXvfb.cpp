@@ -14,10 +14,12 @@
 // Last: Xlib defines None, Bool and Status as macros.
 #include <X11/Xlib.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -50,6 +52,13 @@ TImagem LerJpeg(const std::string& AArquivo) {
     return imagem;
 }
 
+// The permission bits of a file.
+mode_t Modo(const std::filesystem::path& ANome) {
+    struct stat estado {};
+    EXPECT_EQ(::lstat(ANome.c_str(), &estado), 0) << ANome;
+    return estado.st_mode & 07777;
+}
+
 // Paints the root window of the display in one colour.
 void PintarTela(unsigned long ACor) {
     Display* display = XOpenDisplay(nullptr);
@@ -67,7 +76,8 @@ protected:
         std::filesystem::remove_all(FPasta);
     }
     void TearDown() override { std::filesystem::remove_all(FPasta); }
-    std::string Arquivo() const { return win::ToWindowsPath(FPasta / "Imagens" / "20251006143015.jpg"); }
+    std::string Arquivo() const { return win::ToWindowsPath(Host()); }
+    std::filesystem::path Host() const { return FPasta / "Imagens" / "20251006143015.jpg"; }
 
     std::filesystem::path FPasta;
 };
@@ -103,6 +113,43 @@ TEST_F(CapturaXvfb, QualityTwentyFiveIsWhatTheFileSays) {
     const std::size_t tabela = bytes.find("\xFF\xDB");
     ASSERT_NE(tabela, std::string::npos);
     EXPECT_EQ(static_cast<unsigned char>(bytes[tabela + 5]), 32);
+}
+
+// Only its owner may read the file, and a capture over an older file makes a new one: the
+// older file's mode goes with it.
+TEST_F(CapturaXvfb, TheFileIsNewAndPrivate) {
+    TCapturarTela().Execute(Arquivo());
+    EXPECT_EQ(Modo(Host()), 0600u);
+    std::filesystem::permissions(Host(), std::filesystem::perms(0644));
+    TCapturarTela().Execute(Arquivo());
+    EXPECT_EQ(Modo(Host()), 0600u);
+    EXPECT_EQ(LerJpeg(Arquivo()).Largura, 1280);
+}
+
+// A link planted at the name is refused, whether its target exists or not, and nothing is
+// written where it points.
+TEST_F(CapturaXvfb, ALinkAtTheNameIsRefusedNotFollowed) {
+    std::filesystem::create_directories(Host().parent_path());
+    const std::filesystem::path alvo = FPasta / "alvo";
+    for (const bool alvoExiste : {true, false}) {
+        SCOPED_TRACE(alvoExiste ? "link to a file" : "dangling link");
+        std::filesystem::remove(alvo);
+        if (alvoExiste) std::ofstream(alvo) << "alvo";
+        std::filesystem::remove(Host());
+        std::filesystem::create_symlink(alvo, Host());
+        try {
+            TCapturarTela().Execute(Arquivo());
+            ADD_FAILURE() << "no error";
+        } catch (const EOSError& e) {
+            EXPECT_NE(std::string(e.what()).find("\"" + Arquivo() + "\""), std::string::npos) << e.what();
+        }
+        EXPECT_TRUE(std::filesystem::is_symlink(std::filesystem::symlink_status(Host())));
+        if (alvoExiste) {
+            EXPECT_TRUE(win::ReadAllBytes(win::ToWindowsPath(alvo)) == "alvo") << "written through the link";
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(alvo));
+        }
+    }
 }
 
 TEST_F(CapturaXvfb, WithoutADisplayTheCaptureFailsAndWritesNothing) {

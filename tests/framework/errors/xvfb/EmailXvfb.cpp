@@ -7,6 +7,7 @@
 #include "platform/qt/Qt.ModalResult.h"
 #include "platform/rtl/Rtl.Exceptions.h"
 #include "platform/win/Win.Files.h"
+#include "platform/win/Win.Paths.h"
 #include "support/LocalNetwork.h"
 #include "support/ScopedEnv.h"
 #include "support/ScratchDir.h"
@@ -14,7 +15,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
 #include <list>
+#include <map>
 #include <optional>
 #include <regex>
 #include <string>
@@ -32,6 +38,18 @@ const char* const kSenha = "s3cr3t/+senha";
 
 std::string Log() { return GetDiretorioAplicacao() + "Tovra.log"; }
 std::string LerLog() { return win::FileExists(Log()) ? win::ReadAllBytes(Log()) : ""; }
+
+// The hook's screenshots beside the program, with their permission bits.
+std::map<std::string, mode_t> Imagens() {
+    std::map<std::string, mode_t> imagens;
+    std::error_code semPasta;
+    for (const auto& entrada :
+         std::filesystem::directory_iterator(win::ToHostPath(GetDiretorioAplicacao() + "Imagens"), semPasta)) {
+        struct stat estado {};
+        if (::lstat(entrada.path().c_str(), &estado) == 0) imagens[entrada.path().filename().string()] = estado.st_mode & 07777;
+    }
+    return imagens;
+}
 
 class EmailXvfb : public testing::Test {
 protected:
@@ -148,6 +166,45 @@ TEST_F(EmailXvfb, EnviandoMailWhileTheSenderWaitsAndCancelarEndsIt) {
     EXPECT_TRUE(TErroGerenciar::EnviandoMail());
     TErroGerenciar::Cancelar();
     EXPECT_TRUE(WaitUntil([] { return !TErroGerenciar::EnviandoMail(); }));
+}
+
+// The hook's screenshot is its owner's only, and goes once its report is done with it: sent,
+// declined, or sent by a forced report.
+TEST_F(EmailXvfb, TheScreenshotIsPrivateAndGoesOnceItsReportIsDone) {
+    Relay(*FServidor);
+    Internet(true);
+    const auto responder = [](vcl::TModalResult AResposta) {
+        return [AResposta](const Exception& AErro) {
+            vcl::SetNextAnswer(AResposta);
+            TErroGerenciar::Execute(AErro, kInfo);
+        };
+    };
+    struct TCaso {
+        const char* Nome;
+        std::function<void()> Levantar;  // each from a place of its own
+        std::function<void(const Exception&)> Relatar;
+        int Enviadas;  // messages so far
+    };
+    const TCaso casos[] = {
+        {"enviada", [] { throw Exception("Falha enviada"); }, responder(vcl::mrYes), 1},
+        {"recusada", [] { throw Exception("Falha recusada"); }, responder(vcl::mrNo), 1},
+        {"forçada", [] { throw Exception("Falha antes do relato forçado"); },
+         [](const Exception&) { TErroGerenciar::ExecuteErroForcado("Relato forçado", kInfo); }, 2},
+    };
+    for (const TCaso& caso : casos) {
+        SCOPED_TRACE(caso.Nome);
+        try {
+            caso.Levantar();
+        } catch (const Exception& e) {
+            const std::map<std::string, mode_t> imagens = Imagens();
+            ASSERT_EQ(imagens.size(), 1u);
+            EXPECT_EQ(imagens.begin()->second, 0600u) << imagens.begin()->first;
+            caso.Relatar(e);
+        }
+        ASSERT_TRUE(WaitUntil([] { return !TErroGerenciar::EnviandoMail(); }));
+        EXPECT_EQ(FServidor->MessageCount(), caso.Enviadas);
+        EXPECT_TRUE(Imagens().empty());
+    }
 }
 
 // The program's own relay settings point nowhere real: the report is logged and its sending
