@@ -3,7 +3,6 @@
 #include "platform/rtl/Rtl.SysUtils.h"
 #include "platform/win/Win.Profile.h"
 
-#include <algorithm>
 #include <array>
 
 namespace {
@@ -55,13 +54,13 @@ std::string TDiarioMigracao::Instante(TPasso APasso) const {
     return espaco == std::string::npos ? "" : valor.substr(espaco + 1);
 }
 
-void TDiarioMigracao::Iniciar(TPasso APasso, TDateTime AInstante) {
-    FArquivo.WriteString(Secao, Chave(APasso), std::string(TextoIniciada) + " " + DateTimeToStr(AInstante));
+void TDiarioMigracao::Marcar(TPasso APasso, const char* AMarco, TDateTime AInstante) {
+    FArquivo.WriteString(Secao, Chave(APasso), std::string(AMarco) + " " + DateTimeToStr(AInstante));
 }
 
-void TDiarioMigracao::Concluir(TPasso APasso, TDateTime AInstante) {
-    FArquivo.WriteString(Secao, Chave(APasso), std::string(TextoConcluida) + " " + DateTimeToStr(AInstante));
-}
+void TDiarioMigracao::Iniciar(TPasso APasso, TDateTime AInstante) { Marcar(APasso, TextoIniciada, AInstante); }
+
+void TDiarioMigracao::Concluir(TPasso APasso, TDateTime AInstante) { Marcar(APasso, TextoConcluida, AInstante); }
 
 std::vector<std::string> TDiarioMigracao::ChavesRestaurados() const {
     std::vector<std::string> chaves = FArquivo.ReadSection(Secao);
@@ -96,19 +95,18 @@ bool TDiarioMigracao::Encerrada() const { return !Interrupcao().has_value(); }
 
 std::optional<TMigracaoInterrompida> TDiarioMigracao::Interrupcao() const {
     if (Marco(TPasso::Trigger) == TMarco::Concluida) return std::nullopt;
+    std::array<TMarco, Passos.size()> marcos{};
     std::optional<std::size_t> ultimoConcluido;
     TMigracaoInterrompida interrupcao{TPasso::Backup, {}, {}};
     for (std::size_t i = 0; i < Passos.size(); ++i) {
-        switch (Marco(Passos[i])) {
-            case TMarco::Concluida: ultimoConcluido = i; break;
-            case TMarco::Iniciada: interrupcao.Interrompidos.push_back(Passos[i]); break;
-            case TMarco::Nenhum: break;
-        }
+        marcos[i] = Marco(Passos[i]);
+        if (marcos[i] == TMarco::Concluida) ultimoConcluido = i;
+        if (marcos[i] == TMarco::Iniciada) interrupcao.Interrompidos.push_back(Passos[i]);
     }
     if (!ultimoConcluido && interrupcao.Interrompidos.empty()) return std::nullopt;
     const std::size_t retomar = ultimoConcluido ? *ultimoConcluido + 1 : 0;
     interrupcao.Retomar = Passos[retomar];
     for (std::size_t i = 0; i < retomar; ++i)
-        if (Marco(Passos[i]) == TMarco::Concluida) interrupcao.Concluidos.push_back(Passos[i]);
+        if (marcos[i] == TMarco::Concluida) interrupcao.Concluidos.push_back(Passos[i]);
     return interrupcao;
 }

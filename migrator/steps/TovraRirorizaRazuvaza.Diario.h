@@ -72,6 +72,7 @@ public:
     std::optional<TMigracaoInterrompida> Interrupcao() const;
 
 private:
+    void Marcar(TPasso APasso, const char* AMarco, TDateTime AInstante);
     std::vector<std::string> ChavesRestaurados() const;
 
     TIniFile& FArquivo;
